@@ -24,9 +24,9 @@ void Espera(InternetTransfer& t) {
 }
 
 // The error of an operation run to its end; number 0 when it succeeded.
-RuntimeError Falla(InternetTransfer& t, const std::function<void()>& inicia) {
+RuntimeError Fail(InternetTransfer& t, const std::function<void()>& start) {
   try {
-    inicia();
+    start();
     Espera(t);
   } catch (const RuntimeError& e) {
     return e;
@@ -37,23 +37,23 @@ RuntimeError Falla(InternetTransfer& t, const std::function<void()>& inicia) {
 // The listing's names, read in small pieces; the client may have turned the
 // server's CR LF into LF, as text transfers do.
 std::vector<std::string> Listado(InternetTransfer& t) {
-  std::string texto;
-  for (auto c = t.GetChunk(4); !c.empty(); c = t.GetChunk(4)) texto += c;
+  std::string text;
+  for (auto c = t.GetChunk(4); !c.empty(); c = t.GetChunk(4)) text += c;
   std::vector<std::string> nombres;
-  std::string nombre;
-  for (char c : texto) {
+  std::string name;
+  for (char c : text) {
     if (c == '\n') {
-      nombres.push_back(nombre);
-      nombre.clear();
+      nombres.push_back(name);
+      name.clear();
     } else if (c != '\r') {
-      nombre += c;
+      name += c;
     }
   }
-  EXPECT_EQ(nombre, "") << "the last line has its end";
+  EXPECT_EQ(name, "") << "the last line has its end";
   return nombres;
 }
 
-struct Servidor : ::testing::Test {
+struct InternetTransferTest : ::testing::Test {
   orvo::testing::TempDrive c;
   fs::path remoto = c.Path("remoto");
   fs::path local = c.Path("local");
@@ -69,7 +69,7 @@ struct Servidor : ::testing::Test {
   }
 };
 
-TEST_F(Servidor, ListsDownloadsAndDeletesInOneSessionWithOneChangeOfFolder) {
+TEST_F(InternetTransferTest, ListsDownloadsAndDeletesInOneSessionWithOneChangeOfFolder) {
   std::string binario;
   for (int i = 0; i < 256; ++i) binario += static_cast<char>(i);
   binario += "\r\n\n\r";
@@ -107,7 +107,7 @@ TEST_F(Servidor, ListsDownloadsAndDeletesInOneSessionWithOneChangeOfFolder) {
   EXPECT_THAT(log, Contains("TYPE I"));
 }
 
-TEST_F(Servidor, AnAbsoluteFolderIsOneCwdOfTheWholePathAndAnEmptyOneNone) {
+TEST_F(InternetTransferTest, AnAbsoluteFolderIsOneCwdOfTheWholePathAndAnEmptyOneNone) {
   fs::create_directories(remoto / "a b" / "c%d");
   orvo::testing::WriteFile(remoto / "a b" / "c%d" / "x.dat", "1");
   orvo::testing::WriteFile(remoto / "raiz.dat", "1");
@@ -136,49 +136,49 @@ TEST_F(Servidor, AnAbsoluteFolderIsOneCwdOfTheWholePathAndAnEmptyOneNone) {
   EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.starts_with("CWD"); }), 1);
 }
 
-TEST_F(Servidor, TheServersRefusalIsTheErrorsText) {
+TEST_F(InternetTransferTest, TheServersRefusalIsTheErrorsText) {
   orvo::testing::WriteFile(remoto / "poleos" / "a.dat", "x");
   orvo::testing::FtpServer ftp(remoto, /*allowDelete=*/false);
   InternetTransfer t;
   Conecta(t, ftp);
 
-  RuntimeError e = Falla(t, [&] { t.Cd("no_existe"); });
-  EXPECT_EQ(e.number, kErrorRespuesta);
+  RuntimeError e = Fail(t, [&] { t.Cd("no_existe"); });
+  EXPECT_EQ(e.number, kErrorServerRefused);
   EXPECT_THAT(e.what(), HasSubstr("550"));
 
-  e = Falla(t, [&] { t.Cd("poleos"); });
+  e = Fail(t, [&] { t.Cd("poleos"); });
   EXPECT_EQ(e.number, 0) << e.what();
-  e = Falla(t, [&] { t.Delete("a.dat"); });
-  EXPECT_EQ(e.number, kErrorRespuesta);
+  e = Fail(t, [&] { t.Delete("a.dat"); });
+  EXPECT_EQ(e.number, kErrorServerRefused);
   EXPECT_THAT(e.what(), HasSubstr("550"));
   EXPECT_TRUE(fs::exists(remoto / "poleos" / "a.dat"));
 
   // A missing remote file leaves nothing behind locally.
-  e = Falla(t, [&] { t.Recv("no_hay.dat", local / "no_hay.dat"); });
-  EXPECT_EQ(e.number, kErrorRespuesta);
+  e = Fail(t, [&] { t.Recv("no_hay.dat", local / "no_hay.dat"); });
+  EXPECT_EQ(e.number, kErrorServerRefused);
   EXPECT_TRUE(fs::is_empty(local));
 }
 
-TEST_F(Servidor, AWrongPasswordIsRefusedAndNeverShown) {
+TEST_F(InternetTransferTest, AWrongPasswordIsRefusedAndNeverShown) {
   orvo::testing::FtpServer ftp(remoto);
   InternetTransfer t;
   Conecta(t, ftp);
   t.Password = "secreto-malo";
-  const RuntimeError e = Falla(t, [&] { t.Cd("poleos"); });
-  EXPECT_EQ(e.number, kErrorRespuesta);
+  const RuntimeError e = Fail(t, [&] { t.Cd("poleos"); });
+  EXPECT_EQ(e.number, kErrorServerRefused);
   EXPECT_THAT(e.what(), HasSubstr("530"));
   EXPECT_THAT(e.what(), Not(HasSubstr("secreto-malo")));
   for (const std::string& l : ftp.Log()) EXPECT_THAT(l, Not(HasSubstr("secreto-malo")));
 }
 
-TEST_F(Servidor, AClosedPortAndASilentServerFailWithinTheTimeOut) {
+TEST_F(InternetTransferTest, AClosedPortAndASilentServerFailWithinTheTimeOut) {
   InternetTransfer t;
   t.UserName = "u";
   t.Password = "p";
   t.RequestTimeout = std::chrono::seconds(1);
   t.URL = orvo::testing::ClosedPortUrl();
-  RuntimeError e = Falla(t, [&] { t.Cd("poleos"); });
-  EXPECT_EQ(e.number, kErrorConexion) << e.what();
+  RuntimeError e = Fail(t, [&] { t.Cd("poleos"); });
+  EXPECT_EQ(e.number, kErrorCannotConnect) << e.what();
   EXPECT_THAT(e.what(), HasSubstr("127.0.0.1"));
 
   orvo::testing::SilentServer mudo;
@@ -188,40 +188,40 @@ TEST_F(Servidor, AClosedPortAndASilentServerFailWithinTheTimeOut) {
   u.RequestTimeout = std::chrono::seconds(1);
   u.URL = mudo.Url();
   const auto inicio = std::chrono::steady_clock::now();
-  e = Falla(u, [&] { u.Cd("poleos"); });
-  EXPECT_EQ(e.number, kErrorTiempo) << e.what();
+  e = Fail(u, [&] { u.Cd("poleos"); });
+  EXPECT_EQ(e.number, kErrorTimeout) << e.what();
   // Far more than the time-out would mean it was not applied.
   EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(30));
 }
 
-TEST_F(Servidor, NamesThatWouldEndTheCommandAndBadAddressesAreRefusedBeforeAnythingIsSent) {
+TEST_F(InternetTransferTest, NamesThatWouldEndTheCommandAndBadAddressesAreRefusedBeforeAnythingIsSent) {
   orvo::testing::WriteFile(remoto / "poleos" / "a.dat", "x");
   orvo::testing::FtpServer ftp(remoto);
   InternetTransfer t;
   Conecta(t, ftp);
-  EXPECT_EQ(Falla(t, [&] { t.Cd("poleos\r\nDELE a.dat"); }).number, kErrorFtp);
-  EXPECT_EQ(Falla(t, [&] { t.Delete(std::string("a.dat\0x", 7)); }).number, kErrorFtp);
-  EXPECT_EQ(Falla(t, [&] { t.Recv("a\nb", local / "x"); }).number, kErrorFtp);
+  EXPECT_EQ(Fail(t, [&] { t.Cd("poleos\r\nDELE a.dat"); }).number, kErrorTransfer);
+  EXPECT_EQ(Fail(t, [&] { t.Delete(std::string("a.dat\0x", 7)); }).number, kErrorTransfer);
+  EXPECT_EQ(Fail(t, [&] { t.Recv("a\nb", local / "x"); }).number, kErrorTransfer);
   EXPECT_TRUE(ftp.Log().empty());
   EXPECT_TRUE(fs::exists(remoto / "poleos" / "a.dat"));
 
   for (const char* url : {"ftp://reloj:clave@127.0.0.1", "ftp://127.0.0.1/poleos", "", "ftp://", "ftp://a b"}) {
     InternetTransfer u;
     u.URL = url;
-    EXPECT_EQ(Falla(u, [&] { u.Cd("x"); }).number, kErrorUrl) << url;
+    EXPECT_EQ(Fail(u, [&] { u.Cd("x"); }).number, kErrorBadUrl) << url;
   }
 }
 
-TEST_F(Servidor, OneOperationAtATime) {
+TEST_F(InternetTransferTest, OneOperationAtATime) {
   orvo::testing::FtpServer ftp(remoto);
   InternetTransfer t;
   Conecta(t, ftp);
   t.Cd("poleos");
-  EXPECT_EQ(Falla(t, [&] { t.Dir(); }).number, kErrorEjecutando);
+  EXPECT_EQ(Fail(t, [&] { t.Dir(); }).number, kErrorStillExecuting);
   Espera(t);
-  EXPECT_EQ(Falla(t, [&] { t.Dir(); }).number, 0);
+  EXPECT_EQ(Fail(t, [&] { t.Dir(); }).number, 0);
   // A local file that cannot be written fails at once.
-  EXPECT_EQ(Falla(t, [&] { t.Recv("a.dat", local / "no" / "carpeta.dat"); }).number, kErrorArchivoLocal);
+  EXPECT_EQ(Fail(t, [&] { t.Recv("a.dat", local / "no" / "carpeta.dat"); }).number, kErrorLocalFile);
 }
 
 }  // namespace
