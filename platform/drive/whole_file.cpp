@@ -146,8 +146,9 @@ void WholeFileWriter::Open(mode_t mode, std::string_view suffix, std::error_code
   }
   for (int attempt = 1; fd_ < 0; ++attempt) {
     temporary_ = HiddenName(target_, suffix);
-    // open honours the umask, as a plain create of the target would.
-    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    // open honours the umask, as a plain create of the target would. Open
+    // for reading too, so that the caller may write it through a mapping.
+    fd_ = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd_ < 0 && (errno != EEXIST || attempt == kAttempts)) {
       ec = Errno(errno);
       temporary_.clear();

@@ -67,7 +67,8 @@ class WholeFileWriter {
   // Removes the temporary; the target is left as it was.
   void Discard() noexcept;
 
-  // For what the writer does not do itself (the file's mode and times).
+  // For what the writer does not do itself (the file's mode and times, or
+  // writing it through a mapping: it is open for reading and writing).
   int Descriptor() const { return fd_; }
   const std::filesystem::path& Temporary() const { return temporary_; }
   const std::filesystem::path& Target() const { return target_; }

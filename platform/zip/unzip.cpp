@@ -16,6 +16,7 @@
 
 #include "platform/drive/whole_file.h"
 #include "platform/text/nocase.h"
+#include "platform/zip/inflate_whole.h"
 #include "platform/zip/paths.h"
 #include "platform/zip/zip_error.h"
 #include "platform/zip/result.h"
@@ -214,7 +215,7 @@ class Extraction {
       if (Copy(file, name, nullptr)) Progress("  probando: " + name + "  OK\n");
       return;
     }
-    if (Write(file, name, target, details.time, Mode(opsys, attributes))) Progress("  extrayendo: " + name + "\n");
+    if (Write(file, index, st, target, details.time, Mode(opsys, attributes))) Progress("  extrayendo: " + name + "\n");
   }
 
   zip_file_t* Open(zip_uint64_t index, const std::string& name, bool encrypted) {
@@ -359,12 +360,20 @@ class Extraction {
     }
   }
 
-  bool Write(zip_file_t* file, const std::string& name, const fs::path& target, std::time_t time, mode_t mode) {
+  bool Write(zip_file_t* file, zip_uint64_t index, const zip_stat_t& st, const fs::path& target, std::time_t time,
+             mode_t mode) {
+    const std::string name = st.name;
     // The owner's alone until the entry's own mode is set.
     std::error_code ec;
     drive::WholeFileWriter out(target, 0600, ".tmp", ec);
     if (ec) return Problem(kWriteError, name, DescribeSystemError(ec.value())), false;
-    if (!Copy(file, name, &out)) return false;
+    switch (InflateWhole(archive_, index, st, out.Descriptor())) {
+      case Whole::kDone: break;
+      case Whole::kStream:
+        if (!Copy(file, name, &out)) return false;
+        break;
+      case Whole::kFailed: return Problem(kWriteError, name, DescribeSystemError(errno)), false;
+    }
     const struct timespec times[2] = {{time, 0}, {time, 0}};
     ::fchmod(out.Descriptor(), mode);
     if (time >= 0) ::futimens(out.Descriptor(), times);

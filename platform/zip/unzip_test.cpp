@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <zip.h>
 #include <zlib.h>
 
+#include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
@@ -189,6 +192,78 @@ TEST_F(UnzipTest, DamagedCompressedDataIsReportedInSpanish) {
     zip_error_fini(&e);
     EXPECT_EQ(DescribeZipError(code, 0).find(english), std::string::npos) << code << ": " << english;
   }
+}
+
+// Entries of a megabyte and more are inflated whole into the file; they
+// must come out as the streamed ones do, from every kind of archive that
+// Info-ZIP makes: sizes in the headers, in a data descriptor after the data
+// (a stream from standard input, with 64-bit sizes), stored without
+// compression.
+std::string Punches(std::size_t bytes) {
+  std::string data;
+  for (std::uint32_t i = 0; data.size() < bytes; ++i) {
+    data += "2026 02 " + std::to_string(10 + i % 18) + "," + std::to_string(1000 + i * 7919 % 5000) + ",0" +
+            std::to_string(i % 10) + ":" + std::to_string(10 + i % 50) + ":00\r\n";
+  }
+  return data;
+}
+
+TEST_F(UnzipTest, LargeEntriesComeOutWholeFromEveryKindOfInfoZipArchive) {
+  const std::string datos = Punches(3 << 20);
+  WriteFile(c.Path("fuente/Quiravel/Quiravel.mdb"), datos);
+  WriteFile(c.Path("fuente/Quiravel/chico.txt"), "chico");
+  const struct {
+    const char* flags;
+    const char* names;
+  } kinds[] = {{"-r -6", "fuente"}, {"-r -1", "fuente"}, {"-r -0", "fuente"}, {"-6", "- < fuente/Quiravel/Quiravel.mdb"}};
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(std::string(kind.flags) + " " + kind.names);
+    fs::remove_all(c.Path("destino"));
+    fs::remove(c.Path("iz.zip"));
+    ASSERT_EQ(Unzip(InfoZip(kind.names, kind.flags)), kOk) << printed;
+    if (std::string(kind.names) == "fuente") {
+      EXPECT_EQ(ReadTree(c.Path("destino/fuente")), ReadTree(c.Path("fuente")));
+    } else {
+      EXPECT_EQ(ReadTree(c.Path("destino")), (std::map<std::string, std::string>{{"-", datos}}));
+    }
+  }
+}
+
+// A large entry that is damaged, or that meets a full disk, fails as a small
+// one does: the problem named in Spanish, the former file kept, nothing left
+// behind.
+TEST_F(UnzipTest, LargeEntryDamagedOrOnAFullDiskFailsAsASmallOne) {
+  const std::string datos = Punches(2 << 20);
+  WriteFile(c.Path("fuente/datos.txt"), datos);
+  const fs::path archive = InfoZip("fuente", "-r -6");
+  const std::string bueno = ReadFile(archive);
+  const std::size_t inicio = bueno.find("datos.txt") + 9;  // the local header's name ends where the data begins
+  const std::size_t fin = bueno.rfind("fuente/datos.txt");  // the central directory's entry
+  for (const std::size_t at : {inicio + 40, (inicio + fin) / 2, fin - 600}) {
+    SCOPED_TRACE(at);
+    std::string bytes = bueno;
+    for (std::size_t i = at; i < at + 16; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
+    WriteFile(archive, bytes);
+    WriteFile(c.Path("destino/fuente/datos.txt"), "anterior");
+    EXPECT_EQ(Unzip(archive), kDamaged) << printed;
+    EXPECT_TRUE(printed.find("dañad") != std::string::npos || printed.find("CRC") != std::string::npos) << printed;
+    EXPECT_EQ(ReadTree(c.Path("destino/fuente")), (std::map<std::string, std::string>{{"datos.txt", "anterior"}}));
+  }
+
+  WriteFile(archive, bueno);
+  // A file size limit stands in for a full disk.
+  struct rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 1 << 20;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int result = Unzip(archive);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, handler);
+  EXPECT_EQ(result, kWriteError) << printed;
+  EXPECT_NE(printed.find("Disco lleno"), std::string::npos) << printed;
+  EXPECT_EQ(ReadTree(c.Path("destino/fuente")), (std::map<std::string, std::string>{{"datos.txt", "anterior"}}));
 }
 
 TEST_F(UnzipTest, TestModeWritesNothing) {
