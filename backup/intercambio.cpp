@@ -278,7 +278,9 @@ std::vector<fs::path> Intercambio::BasesDelDiario(const fs::path& escena) {
   return bases;
 }
 
-void Intercambio::Ejecuta(const Motor& motor) {
+void Intercambio::Limpia(const fs::path& escena) { Cierra(escena); }
+
+void Intercambio::Ejecuta(const Motor& motor, Limpieza limpieza) {
   fs::create_directories(Guarda(escena_));
   EscribeDiario(escena_, kFaseIntercambio, pasos_);
   bool comprometido = false;  // a database holds the restored contents
@@ -322,6 +324,7 @@ void Intercambio::Ejecuta(const Motor& motor) {
     }
     throw error;
   }
+  if (limpieza == Limpieza::Aparte) return;
   try {
     Cierra(escena_);
   } catch (...) {

@@ -65,13 +65,22 @@ class Intercambio {
     std::function<bool(const Paso&, const std::string& marca)> marcada;
   };
 
+  // When the kept files of a confirmed swap are deleted: before Ejecuta
+  // returns, or by the caller's Limpia (on a thread of its own, while it
+  // goes on). Until then a cut leaves a confirmed journal, which the next
+  // start clears.
+  enum class Limpieza { Ahora, Aparte };
+
   // Writes the journal, carries out the plan (the moves, then the databases)
   // and confirms it; the kept files are then deleted. On a failure before the
   // first database is committed every move is undone and the error thrown
   // again; when something could not be put back, or a database could not be
   // committed after another was, the journal stays, the message says so, and
   // the next start finishes or undoes it.
-  void Ejecuta(const Motor& motor = {});
+  void Ejecuta(const Motor& motor = {}, Limpieza limpieza = Limpieza::Ahora);
+
+  // Clears the kept files and the journal of a confirmed swap in `escena`.
+  static void Limpia(const std::filesystem::path& escena);
 
   // The live databases of the Base steps of the journal in `escena`.
   static std::vector<std::filesystem::path> BasesDelDiario(const std::filesystem::path& escena);

@@ -13,6 +13,7 @@
 #include "common/arranque.h"
 #include "platform/db/database_file.h"
 #include "platform/drive/drive.h"
+#include "platform/drive/remove_trees.h"
 #include "platform/error/file_error.h"
 #include "platform/error/numbers.h"
 #include "platform/drive/wildcard.h"
@@ -77,6 +78,7 @@ Restauracion::Restauracion(std::string archivoPrincipal)
 }
 
 Restauracion::~Restauracion() {
+  if (limpieza_.joinable()) limpieza_.join();
   // Rolled back before their staged copies go.
   reemplazos_.clear();
   if (escena_.empty()) return;
@@ -156,6 +158,9 @@ void Restauracion::TomaBases() {
       if (!db::IsDatabaseFile(viva)) continue;  // nobody can have it open as a database
       reemplazos_.push_back(
           {archivo, viva, std::make_unique<db::ContentsReplacement>(destino, ContrasenaPrincipal(), archivo)});
+      // The rows go in while the current data are backed up and the other
+      // files move; the commit waits for them.
+      reemplazos_.back().motor->StartWriting();
     }
   }
 }
@@ -208,7 +213,7 @@ void Restauracion::Coloca() {
     }
   }, .marcada = nullptr};
   try {
-    cambio.Ejecuta(motor);
+    cambio.Ejecuta(motor, Intercambio::Limpieza::Aparte);
   } catch (...) {
     if (cambio.Pendiente()) {
       escena_.clear();  // it holds what could not be put back
@@ -216,6 +221,25 @@ void Restauracion::Coloca() {
     }
     throw ComoDiscoLleno(err::CurrentError());
   }
+  // The restore stands. The files it replaced and the staged copies (the
+  // databases are done with theirs) go while the caller carries on and the
+  // databases' logs are copied into their files; the folder itself stays
+  // held until this object goes.
+  limpieza_ = std::thread([escena = escena_] {
+    try {
+      // The journal last, as the swap's own clearing leaves it.
+      std::vector<fs::path> arboles;
+      for (const auto& e : fs::directory_iterator(escena)) {
+        if (e.path() != Intercambio::Diario(escena)) arboles.push_back(e.path());
+      }
+      std::error_code ec;
+      drive::RemoveTrees(arboles, ec);
+      Intercambio::Limpia(escena);
+    } catch (...) {
+      // A confirmed journal left over is cleared at the next start; the
+      // rest goes with the folder.
+    }
+  });
 }
 
 }  // namespace orvo::backup

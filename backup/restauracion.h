@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backup/bloqueo_carpeta.h"
@@ -44,7 +45,8 @@ class Restauracion {
   // `archivoPrincipal`: the main archive's name, without folder. A name that
   // is not a main archive's ("QR1_" and a stamp) is refused at once.
   explicit Restauracion(std::string archivoPrincipal);
-  // Removes the staging folder.
+  // Removes the staging folder (waiting for the clean-up that Coloca left
+  // running, and for the databases' checkpoints).
   ~Restauracion();
   Restauracion(const Restauracion&) = delete;
   Restauracion& operator=(const Restauracion&) = delete;
@@ -81,6 +83,7 @@ class Restauracion {
   };
   std::vector<Reemplazo> reemplazos_;
   bool basesTomadas_ = false;
+  std::thread limpieza_;  // of the staging folder, once the restore stands
 };
 
 }  // namespace orvo::backup

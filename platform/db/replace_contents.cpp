@@ -163,11 +163,19 @@ ContentsReplacement::ContentsReplacement(std::string_view live, std::string_view
 }
 
 ContentsReplacement::~ContentsReplacement() {
+  sqlite3* db = detail::SessionOf(cn_).db();
+  if (writer_.joinable()) {
+    // Nothing of what it writes will be kept.
+    stop_ = true;
+    writer_.join();
+    sqlite3_progress_handler(db, 0, nullptr, nullptr);
+  }
+  if (checkpoint_.joinable()) checkpoint_.join();
   transaction_.reset();
   cn_.Close();
 }
 
-void ContentsReplacement::Commit(std::string_view mark) {
+void ContentsReplacement::Write() {
   detail::Session& s = detail::SessionOf(cn_);
   const std::vector<SchemaObject> old = Objects(s, "main");
   const std::vector<SchemaObject> next = Objects(s, kSource);
@@ -226,16 +234,52 @@ void ContentsReplacement::Commit(std::string_view mark) {
         std::to_string(Pragma(s, "PRAGMA " + std::string(kSource) + ".user_version")));
   s.Run("PRAGMA main.application_id = " +
         std::to_string(Pragma(s, "PRAGMA " + std::string(kSource) + ".application_id")));
+}
 
+void ContentsReplacement::StartWriting() {
+  if (writer_.joinable() || written_) return;
+  // Set before the thread starts: the connection is used by one thread at a
+  // time. A statement running or begun once stop_ is set fails at once.
+  sqlite3_progress_handler(
+      detail::SessionOf(cn_).db(), 1000,
+      [](void* stop) { return static_cast<std::atomic<bool>*>(stop)->load() ? 1 : 0; }, &stop_);
+  writer_ = std::thread([this] {
+    try {
+      Write();
+    } catch (...) {
+      failure_ = std::current_exception();
+    }
+  });
+}
+
+void ContentsReplacement::Commit(std::string_view mark) {
+  detail::Session& s = detail::SessionOf(cn_);
+  if (writer_.joinable()) {
+    writer_.join();
+    sqlite3_progress_handler(s.db(), 0, nullptr, nullptr);
+  } else if (!written_) {
+    Write();
+  }
+  written_ = true;
+  if (failure_) std::rethrow_exception(failure_);
   const std::string table = "main." + QuoteIdentifier(kMarkTable);
   s.Run("DROP TABLE IF EXISTS " + table);
   s.Run("CREATE TABLE " + table + " (mark TEXT)");
   const Value value{std::string(mark)};
   s.Run("INSERT INTO " + table + " VALUES (?)", {&value, 1});
 
+  // The commit alone makes the rows durable (in the log); the log's copy
+  // into the file follows on its own thread, beside whatever the caller
+  // clears up meanwhile.
+  s.Run("PRAGMA main.wal_autocheckpoint = 0");
   transaction_->Commit();
   transaction_.reset();
   s.Run("DETACH DATABASE " + std::string(kSource));
+  checkpoint_ = std::thread([db = s.db()] {
+    // A checkpoint that meets another program's reader stops where it must;
+    // that program's commits or the last close carry it on.
+    sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  });
 }
 
 bool ReplacementMarked(std::string_view live, std::string_view password, std::string_view mark) {

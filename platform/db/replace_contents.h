@@ -25,9 +25,12 @@
 // cut short can tell afterwards whether this commit happened.
 #pragma once
 
+#include <atomic>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 #include "platform/db/connection.h"
 
@@ -40,18 +43,36 @@ class ContentsReplacement {
   // lock. Throws the engine's error: 3218 when another program kept the
   // write lock past the busy timeout, 3343 when `source` is no database.
   ContentsReplacement(std::string_view live, std::string_view password, const std::filesystem::path& source);
-  // Without Commit, the live database stays as it was.
+  // Without Commit, the live database stays as it was: writing still under
+  // way is cut short and rolled back. After Commit, waits for the log's
+  // checkpoint.
   ~ContentsReplacement();
   ContentsReplacement(const ContentsReplacement&) = delete;
   ContentsReplacement& operator=(const ContentsReplacement&) = delete;
 
-  // Replaces the contents and commits, with `mark` stored beside them. On
-  // failure (a full disk: 3026 naming the live file) nothing is changed.
+  // Starts writing the source's contents into the held transaction on a
+  // thread of its own, so that the work goes on while the caller does its
+  // own (a backup of the live data, the moves of other files). Nothing of it
+  // is seen by other connections before Commit.
+  void StartWriting();
+
+  // Replaces the contents (waiting for StartWriting's thread, or writing them
+  // now) and commits, with `mark` stored beside them. On failure (a full
+  // disk: 3026 naming the live file) nothing is changed. The rows stand,
+  // durable, when it returns; copying them from the log into the file (the
+  // checkpoint) goes on beside the caller until the object goes.
   void Commit(std::string_view mark);
 
  private:
+  void Write();
+
   Connection cn_;
   std::optional<Transaction> transaction_;
+  std::thread writer_;
+  std::atomic<bool> stop_{false};  // the writer's statements are cut short
+  std::exception_ptr failure_;     // of the writer thread
+  bool written_ = false;
+  std::thread checkpoint_;
 };
 
 // Whether the database at `live` holds `mark` from a committed replacement.

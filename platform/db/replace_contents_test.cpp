@@ -1,9 +1,13 @@
 #include "platform/db/replace_contents.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
+#include <csignal>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/db/database.h"
 #include "platform/db/database_file.h"
@@ -179,6 +183,93 @@ TEST_F(ReplaceContentsTest, WriterDuringTheHoldWaitsAndItsRowIsKept) {
   EXPECT_EQ(Rows("SELECT Fecha, Empleado FROM Checadas ORDER BY rowid"),
             "2026 02 03|125\n2026 02 04|125\ndel otro|5\n");
   EXPECT_EQ(Rows("PRAGMA integrity_check"), "ok\n");
+}
+
+// The rows written on their own thread, while the caller does other work:
+// committed, the live database holds the source's contents; left without a
+// commit, even with the writing under way, or failing half-way (the file
+// may not grow), it holds its own, and its write lock is free again.
+TEST_F(ReplaceContentsTest, WritingOnItsOwnThreadCommitsWholeOrLeavesTheLiveDataAsTheyWere) {
+  // Rows enough that the writing is still going on when it is cut short.
+  {
+    Connection cn;
+    cn.OpenFile(source.string(), "LUMAK");
+    cn.Execute("CREATE TABLE Archivo (Texto TEXT)");
+    auto t = cn.Begin();
+    const std::string texto(2000, 'p');
+    for (int i = 0; i < 4000; ++i) cn.Execute("INSERT INTO Archivo VALUES (?)", {Value{texto + std::to_string(i)}});
+    t.Commit();
+  }
+  const std::string query = "SELECT count(*), sum(length(Texto)) FROM Archivo; SELECT rowid, * FROM Checadas";
+  const std::string before = Rows("SELECT * FROM Checadas; SELECT * FROM Vieja");
+  const auto unchanged = [&] {
+    EXPECT_EQ(Rows("SELECT * FROM Checadas; SELECT * FROM Vieja"), before);
+    EXPECT_EQ(Rows("PRAGMA integrity_check"), "ok\n");
+    EXPECT_FALSE(ReplacementMarked(kLive, "LUMAK", "~restaura_1"));
+    // Nobody holds the write lock: a writer that would not wait gets in.
+    EXPECT_EQ(Rows("INSERT INTO Vieja VALUES (2); DELETE FROM Vieja WHERE x = 2"), "");
+  };
+  {
+    ContentsReplacement r(kLive, "LUMAK", source);
+    r.StartWriting();
+  }
+  unchanged();
+  {
+    ContentsReplacement r(kLive, "LUMAK", source);
+    r.StartWriting();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  unchanged();
+
+  struct rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto handler = std::signal(SIGXFSZ, SIG_IGN);
+  std::optional<RuntimeError> full;
+  {
+    ContentsReplacement r(kLive, "LUMAK", source);
+    struct rlimit small = saved;
+    small.rlim_cur = fs::file_size(c.Path("Quiravel/Quiravel.mdb")) + (1 << 20);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    r.StartWriting();
+    full = ErrorOf([&] { r.Commit("~restaura_1"); });
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+  }
+  std::signal(SIGXFSZ, handler);
+  // The size limit reads as a write error (a full disk as 3026): either
+  // way it is the writer thread's, and Commit reports it.
+  ASSERT_TRUE(full);
+  EXPECT_NE(std::string(full->what()).find("disk I/O"), std::string::npos) << full->what();
+  unchanged();
+
+  const std::string expected = Sqlite(source, query);
+  {
+    ContentsReplacement r(kLive, "LUMAK", source);
+    r.StartWriting();
+    r.Commit("~restaura_1");
+  }
+  EXPECT_EQ(Rows(query), expected);
+  EXPECT_EQ(Rows("PRAGMA integrity_check"), "ok\n");
+  EXPECT_TRUE(ReplacementMarked(kLive, "LUMAK", "~restaura_1"));
+}
+
+// The log's copy into the file, after the commit, goes on beside another
+// program that keeps a read open: neither waits for the other, and what that
+// program reads next, once its read ends, is the replaced contents.
+TEST_F(ReplaceContentsTest, CheckpointAfterTheCommitLetsAnOpenReaderBe) {
+  orvo::testing::SqliteSession session(c.Path("Quiravel/Quiravel.mdb"));
+  session.Send("BEGIN; SELECT count(*) FROM Vieja;");
+  {
+    ContentsReplacement r(kLive, "LUMAK", source);
+    r.StartWriting();
+    r.Commit("~restaura_1");
+  }
+  session.Send("SELECT count(*) FROM Vieja; COMMIT;");
+  session.Send("SELECT Fecha FROM Checadas ORDER BY rowid;");
+  EXPECT_EQ(session.End(), 0) << session.Output();
+  const std::string out = session.Output();
+  EXPECT_NE(out.find("2026 02 03\n2026 02 04\n"), std::string::npos) << out;
+  EXPECT_EQ(Rows("PRAGMA integrity_check"), "ok\n");
+  EXPECT_EQ(Rows("SELECT Fecha FROM Checadas ORDER BY rowid"), "2026 02 03\n2026 02 04\n");
 }
 
 }  // namespace

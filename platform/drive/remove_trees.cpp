@@ -1,0 +1,81 @@
+#include "platform/drive/remove_trees.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <thread>
+
+namespace orvo::drive {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr unsigned kThreads = 8;
+
+struct FirstError {
+  std::mutex mutex;
+  std::error_code ec;
+
+  void Note(std::error_code e) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!ec) ec = e;
+  }
+};
+
+}  // namespace
+
+void RemoveTrees(const std::vector<fs::path>& trees, std::error_code& ec) noexcept {
+  ec.clear();
+  FirstError first;
+  std::vector<fs::path> files;
+  std::vector<fs::path> folders;  // each after the folder it lies in
+  try {
+    for (const fs::path& tree : trees) {
+      std::error_code e;
+      const fs::file_status status = fs::symlink_status(tree, e);
+      if (!fs::exists(status)) continue;
+      if (!fs::is_directory(status)) {
+        files.push_back(tree);
+        continue;
+      }
+      folders.push_back(tree);
+      for (fs::recursive_directory_iterator it(tree, e), end; !e && it != end; it.increment(e)) {
+        if (it->is_directory(e) && !it->is_symlink(e)) {
+          folders.push_back(it->path());
+        } else {
+          files.push_back(it->path());
+        }
+      }
+      if (e) first.Note(e);
+    }
+  } catch (...) {
+    // Out of memory listing them: what was listed still goes.
+    first.Note(std::make_error_code(std::errc::not_enough_memory));
+  }
+
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
+      if (::unlink(files[i].c_str()) != 0 && errno != ENOENT) first.Note(std::error_code(errno, std::generic_category()));
+    }
+  };
+  std::vector<std::thread> helpers;
+  try {
+    const std::size_t count = std::min<std::size_t>(kThreads, files.size() / 64);
+    for (std::size_t k = 1; k < count; ++k) helpers.emplace_back(work);
+  } catch (...) {
+    // No thread to be had: this one does it all.
+  }
+  work();
+  for (std::thread& t : helpers) t.join();
+
+  for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+    if (::rmdir(it->c_str()) != 0 && errno != ENOENT) first.Note(std::error_code(errno, std::generic_category()));
+  }
+  ec = first.ec;
+}
+
+}  // namespace orvo::drive
