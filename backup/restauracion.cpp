@@ -225,7 +225,7 @@ void Restauracion::Coloca() {
   // databases are done with theirs) go while the caller carries on and the
   // databases' logs are copied into their files; the folder itself stays
   // held until this object goes.
-  limpieza_ = std::thread([escena = escena_] {
+  const auto limpia = [escena = escena_] {
     try {
       // The journal last, as the swap's own clearing leaves it.
       std::vector<fs::path> arboles;
@@ -239,7 +239,12 @@ void Restauracion::Coloca() {
       // A confirmed journal left over is cleared at the next start; the
       // rest goes with the folder.
     }
-  });
+  };
+  try {
+    limpieza_ = std::thread(limpia);
+  } catch (...) {
+    limpia();  // no thread to be had: the restore stands all the same
+  }
 }
 
 }  // namespace orvo::backup

@@ -243,13 +243,18 @@ void ContentsReplacement::StartWriting() {
   sqlite3_progress_handler(
       detail::SessionOf(cn_).db(), 1000,
       [](void* stop) { return static_cast<std::atomic<bool>*>(stop)->load() ? 1 : 0; }, &stop_);
-  writer_ = std::thread([this] {
-    try {
-      Write();
-    } catch (...) {
-      failure_ = std::current_exception();
-    }
-  });
+  try {
+    writer_ = std::thread([this] {
+      try {
+        Write();
+      } catch (...) {
+        failure_ = std::current_exception();
+      }
+    });
+  } catch (...) {
+    // No thread to be had: Commit writes them.
+    sqlite3_progress_handler(detail::SessionOf(cn_).db(), 0, nullptr, nullptr);
+  }
 }
 
 void ContentsReplacement::Commit(std::string_view mark) {
@@ -275,11 +280,16 @@ void ContentsReplacement::Commit(std::string_view mark) {
   transaction_->Commit();
   transaction_.reset();
   s.Run("DETACH DATABASE " + std::string(kSource));
-  checkpoint_ = std::thread([db = s.db()] {
-    // A checkpoint that meets another program's reader stops where it must;
-    // that program's commits or the last close carry it on.
+  // A checkpoint that meets another program's reader stops where it must;
+  // that program's commits or the last close carry it on.
+  const auto checkpoint = [db = s.db()] {
     sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-  });
+  };
+  try {
+    checkpoint_ = std::thread(checkpoint);
+  } catch (...) {
+    checkpoint();  // committed all the same: no thread only means no company
+  }
 }
 
 bool ReplacementMarked(std::string_view live, std::string_view password, std::string_view mark) {
