@@ -37,7 +37,7 @@ bool Applies(const zip_stat_t& st) {
                                    ZIP_STAT_ENCRYPTION_METHOD;
   return (st.valid & kNeeded) == kNeeded && st.comp_method == ZIP_CM_DEFLATE &&
          st.encryption_method == ZIP_EM_NONE && st.size >= kWholeLeast && st.comp_size > 0 &&
-         st.comp_size <= kWholeMost && st.size <= static_cast<zip_uint64_t>(SIZE_MAX / 2) &&
+         st.comp_size <= kWholeMost &&
          // No deflate stream grows more than that: a size beyond it is a
          // damaged header, which is no reason to reserve room on the disk.
          st.size / kMostGrowth <= st.comp_size;

@@ -16,6 +16,7 @@
 
 #include "platform/testsupport/commands.h"
 #include "platform/testsupport/temp_drive.h"
+#include "platform/zip/inflate_whole.h"
 #include "platform/zip/zip_error.h"
 #include "platform/zip/result.h"
 
@@ -199,7 +200,7 @@ TEST_F(UnzipTest, DamagedCompressedDataIsReportedInSpanish) {
 // Info-ZIP makes: sizes in the headers, in a data descriptor after the data
 // (a stream from standard input, with 64-bit sizes), stored without
 // compression.
-std::string Punches(std::size_t bytes) {
+std::string Punches(std::uint64_t bytes) {
   std::string data;
   for (std::uint32_t i = 0; data.size() < bytes; ++i) {
     data += "2026 02 " + std::to_string(10 + i % 18) + "," + std::to_string(1000 + i * 7919 % 5000) + ",0" +
@@ -209,7 +210,7 @@ std::string Punches(std::size_t bytes) {
 }
 
 TEST_F(UnzipTest, LargeEntriesComeOutWholeFromEveryKindOfInfoZipArchive) {
-  const std::string datos = Punches(3 << 20);
+  const std::string datos = Punches(3 * kWholeLeast);
   WriteFile(c.Path("fuente/Quiravel/Quiravel.mdb"), datos);
   WriteFile(c.Path("fuente/Quiravel/chico.txt"), "chico");
   const struct {
@@ -233,7 +234,7 @@ TEST_F(UnzipTest, LargeEntriesComeOutWholeFromEveryKindOfInfoZipArchive) {
 // one does: the problem named in Spanish, the former file kept, nothing left
 // behind.
 TEST_F(UnzipTest, LargeEntryDamagedOrOnAFullDiskFailsAsASmallOne) {
-  const std::string datos = Punches(2 << 20);
+  const std::string datos = Punches(2 * kWholeLeast);
   WriteFile(c.Path("fuente/datos.txt"), datos);
   const fs::path archive = InfoZip("fuente", "-r -6");
   const std::string bueno = ReadFile(archive);
@@ -256,7 +257,7 @@ TEST_F(UnzipTest, LargeEntryDamagedOrOnAFullDiskFailsAsASmallOne) {
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
   auto handler = std::signal(SIGXFSZ, SIG_IGN);
   struct rlimit small = saved;
-  small.rlim_cur = 1 << 20;
+  small.rlim_cur = kWholeLeast;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   const int result = Unzip(archive);
   ::setrlimit(RLIMIT_FSIZE, &saved);
