@@ -5,7 +5,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace orvo::zip {
 namespace {
@@ -29,6 +33,37 @@ class Mapping {
   unsigned char* at_ = nullptr;
   std::size_t size_;
 };
+
+// Gives a fresh mapping its pages from several threads at once. Where
+// memory is slow to hand out for the first time (a virtual machine's, whose
+// host backs a page at its first touch), taking hundreds of megabytes one
+// fault at a time costs several times the inflating itself, and the faults
+// of one thread leave the other processors idle. Best effort: pages it does
+// not get (no thread to be had, a kernel without the call) fault in as they
+// are written.
+void Prefault(unsigned char* at, std::size_t size) {
+  constexpr std::size_t kPiece = 32 << 20;
+  const std::size_t pieces = (size + kPiece - 1) / kPiece;
+  const unsigned threads = static_cast<unsigned>(
+      std::min<std::size_t>({pieces, std::max(1U, std::thread::hardware_concurrency()), 8}));
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t k; (k = next.fetch_add(1)) < pieces;) {
+      const std::size_t from = k * kPiece;
+      ::madvise(at + from, std::min(kPiece, size - from), MADV_POPULATE_WRITE);
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned k = 1; k < threads; ++k) {
+    try {
+      helpers.emplace_back(work);
+    } catch (...) {
+      break;
+    }
+  }
+  work();
+  for (std::thread& t : helpers) t.join();
+}
 
 constexpr zip_uint64_t kMostGrowth = 1032;
 
@@ -64,6 +99,7 @@ bool Inflate(zip_t* archive, zip_uint64_t index, const zip_stat_t& st, int fd) {
   const Mapping in(st.comp_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1);
   if (!in.get()) return false;
   ::madvise(in.get(), st.comp_size, MADV_HUGEPAGE);
+  Prefault(in.get(), st.comp_size);
   if (!ReadCompressed(archive, index, in.get(), st.comp_size)) return false;
   // Room reserved now, or the mapping could fault on a full disk.
   if (::fallocate(fd, 0, 0, static_cast<off_t>(st.size)) != 0) return false;
@@ -73,6 +109,7 @@ bool Inflate(zip_t* archive, zip_uint64_t index, const zip_stat_t& st, int fd) {
   std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
       libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
   if (!inflater) return false;
+  Prefault(out.get(), st.size);
   // Without a place for the size written, anything but exactly st.size bytes fails.
   if (libdeflate_deflate_decompress(inflater.get(), in.get(), st.comp_size, out.get(), st.size, nullptr) !=
       LIBDEFLATE_SUCCESS) {

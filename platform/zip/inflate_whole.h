@@ -1,6 +1,6 @@
 // Extracting one large deflated entry in a single pass: its compressed bytes
-// read at once, inflated by libdeflate straight into the target file's pages,
-// its check sum compared. A restore's database of hundreds of megabytes comes
+// read at once, inflated by libdeflate straight into the target file's pages
+// (which several threads fault in beforehand), its check sum compared. A restore's database of hundreds of megabytes comes
 // out several times faster than through zlib's stream and a write of every
 // buffer; the many small files of a set stay on the streaming path, where
 // this would gain nothing.
