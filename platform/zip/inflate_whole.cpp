@@ -40,8 +40,13 @@ class Mapping {
 // fault at a time costs several times the inflating itself, and the faults
 // of one thread leave the other processors idle. Best effort: pages it does
 // not get (no thread to be had, a kernel without the call) fault in as they
-// are written.
+// are written. Only with free memory to spare: pages taken ahead where
+// memory is short would be written out as zeros and read back to be filled.
 void Prefault(unsigned char* at, std::size_t size) {
+  const long freePages = ::sysconf(_SC_AVPHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (freePages <= 0 || pageSize <= 0) return;
+  if (size / static_cast<std::size_t>(pageSize) > static_cast<std::size_t>(freePages) / 2) return;
   constexpr std::size_t kPiece = 32 << 20;
   const std::size_t pieces = (size + kPiece - 1) / kPiece;
   const unsigned threads = static_cast<unsigned>(
