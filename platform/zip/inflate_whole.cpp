@@ -47,15 +47,15 @@ void Prefault(unsigned char* at, std::size_t size) {
   const long pageSize = ::sysconf(_SC_PAGESIZE);
   if (freePages <= 0 || pageSize <= 0) return;
   if (size / static_cast<std::size_t>(pageSize) > static_cast<std::size_t>(freePages) / 2) return;
-  constexpr std::size_t kPiece = 32 << 20;
-  const std::size_t pieces = (size + kPiece - 1) / kPiece;
+  constexpr std::size_t kChunk = 32 << 20;
+  const std::size_t chunks = (size + kChunk - 1) / kChunk;
   const unsigned threads = static_cast<unsigned>(
-      std::min<std::size_t>({pieces, std::max(1U, std::thread::hardware_concurrency()), 8}));
+      std::min<std::size_t>({chunks, std::max(1U, std::thread::hardware_concurrency()), 8}));
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
-    for (std::size_t k; (k = next.fetch_add(1)) < pieces;) {
-      const std::size_t from = k * kPiece;
-      ::madvise(at + from, std::min(kPiece, size - from), MADV_POPULATE_WRITE);
+    for (std::size_t k; (k = next.fetch_add(1)) < chunks;) {
+      const std::size_t from = k * kChunk;
+      ::madvise(at + from, std::min(kChunk, size - from), MADV_POPULATE_WRITE);
     }
   };
   std::vector<std::thread> helpers;
