@@ -336,6 +336,10 @@ static void ForkAfterRegistering(void) {
   CHECK_EQ(fps.TerminateEngine(), FPS_OK);
 }
 
+#ifndef __SANITIZE_ADDRESS__
+/* Not under AddressSanitizer: its allocator takes no lock around a fork, so
+ * a child forked while the other thread allocates can wait for ever on the
+ * lock it inherited, whatever the engine does. */
 struct Searcher {
   const struct Expected* expected;
   int stop; /* set by the main thread once its forks are done */
@@ -370,6 +374,7 @@ static void ForkDuringAnotherThreadsSearches(void) {
   CHECK_EQ(searcher.failed, 0);
   CHECK_EQ(fps.TerminateEngine(), FPS_OK);
 }
+#endif
 
 int main(int argc, char** argv) {
   const char* path = argc > 1 ? argv[1] : "libHuellix.so";
@@ -385,7 +390,9 @@ int main(int argc, char** argv) {
   Maximums();
   EmptySearches();
   ForkAfterRegistering();
+#ifndef __SANITIZE_ADDRESS__
   ForkDuringAnotherThreadsSearches();
+#endif
   dlclose(library);
   if (failures != 0) fprintf(stderr, "%d checks failed\n", failures);
   return failures == 0 ? 0 : 1;
