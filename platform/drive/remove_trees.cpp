@@ -3,17 +3,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <mutex>
-#include <thread>
+
+#include "platform/drive/in_parallel.h"
 
 namespace orvo::drive {
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr unsigned kThreads = 8;
+constexpr std::size_t kThreads = 8;
 
 struct FirstError {
   std::mutex mutex;
@@ -56,21 +56,9 @@ void RemoveTrees(const std::vector<fs::path>& trees, std::error_code& ec) noexce
     first.Note(std::make_error_code(std::errc::not_enough_memory));
   }
 
-  std::atomic<std::size_t> next{0};
-  const auto work = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
-      if (::unlink(files[i].c_str()) != 0 && errno != ENOENT) first.Note(std::error_code(errno, std::generic_category()));
-    }
-  };
-  std::vector<std::thread> helpers;
-  try {
-    const std::size_t count = std::min<std::size_t>(kThreads, files.size() / 64);
-    for (std::size_t k = 1; k < count; ++k) helpers.emplace_back(work);
-  } catch (...) {
-    // No thread to be had: this one does it all.
-  }
-  work();
-  for (std::thread& t : helpers) t.join();
+  InParallel(files.size(), std::min<std::size_t>(kThreads, files.size() / 64), [&](std::size_t i) {
+    if (::unlink(files[i].c_str()) != 0 && errno != ENOENT) first.Note(std::error_code(errno, std::generic_category()));
+  });
 
   for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
     if (::rmdir(it->c_str()) != 0 && errno != ENOENT) first.Note(std::error_code(errno, std::generic_category()));

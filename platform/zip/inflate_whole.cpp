@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <thread>
-#include <vector>
+
+#include "platform/drive/in_parallel.h"
 
 namespace orvo::zip {
 namespace {
@@ -49,25 +49,10 @@ void Prefault(unsigned char* at, std::size_t size) {
   if (size / static_cast<std::size_t>(pageSize) > static_cast<std::size_t>(freePages) / 2) return;
   constexpr std::size_t kChunk = 32 << 20;
   const std::size_t chunks = (size + kChunk - 1) / kChunk;
-  const unsigned threads = static_cast<unsigned>(
-      std::min<std::size_t>({chunks, std::max(1U, std::thread::hardware_concurrency()), 8}));
-  std::atomic<std::size_t> next{0};
-  const auto work = [&] {
-    for (std::size_t k; (k = next.fetch_add(1)) < chunks;) {
-      const std::size_t from = k * kChunk;
-      ::madvise(at + from, std::min(kChunk, size - from), MADV_POPULATE_WRITE);
-    }
-  };
-  std::vector<std::thread> helpers;
-  for (unsigned k = 1; k < threads; ++k) {
-    try {
-      helpers.emplace_back(work);
-    } catch (...) {
-      break;
-    }
-  }
-  work();
-  for (std::thread& t : helpers) t.join();
+  drive::InParallel(chunks, std::min(std::thread::hardware_concurrency(), 8U), [&](std::size_t k) {
+    const std::size_t from = k * kChunk;
+    ::madvise(at + from, std::min(kChunk, size - from), MADV_POPULATE_WRITE);
+  });
 }
 
 constexpr zip_uint64_t kMostGrowth = 1032;
