@@ -333,7 +333,29 @@ TEST_F(UnzipTest, NewerOnlyKeepsFilesNewerThanTheirEntries) {
 TEST_F(UnzipTest, AsksForThePasswordOfProtectedEntries) {
   WriteFile(c.Path("fuente/a.txt"), "secreto a");
   WriteFile(c.Path("fuente/b.txt"), "secreto b");
-  const fs::path archive = InfoZip("fuente", "-r -P clave");
+  // The format checks a password against one byte of a random header, so
+  // one archive in 256 takes a given wrong one for good: made again then.
+  const auto takes = [](const fs::path& zip, const char* password) {
+    int error = 0;
+    zip_t* archive = zip_open(zip.c_str(), ZIP_RDONLY, &error);
+    bool taken = false;
+    for (zip_uint64_t i = 0; archive && i < static_cast<zip_uint64_t>(zip_get_num_entries(archive, 0)); ++i) {
+      zip_stat_t st;
+      if (zip_stat_index(archive, i, 0, &st) != 0 || st.encryption_method == ZIP_EM_NONE) continue;  // the folder
+      if (zip_file_t* file = zip_fopen_index_encrypted(archive, i, 0, password)) {
+        taken = true;
+        zip_fclose(file);
+      }
+    }
+    if (archive) zip_discard(archive);
+    return taken;
+  };
+  fs::path archive = InfoZip("fuente", "-r -P clave");
+  for (int made = 1; takes(archive, "mala") && made < 20; ++made) {
+    fs::remove(archive);
+    archive = InfoZip("fuente", "-r -P clave");
+  }
+  ASSERT_FALSE(takes(archive, "mala"));
   std::vector<std::string> answers = {"mala", "clave"};
   std::size_t asked = 0;
   functions.password = [&](char* buffer, int size, const char*, const char*) {
