@@ -11,6 +11,15 @@
 //
 // Components that do not exist at all keep the spelling given, so a path to a
 // file about to be created maps where Windows would create it.
+//
+// The rule for every file the programs write, place, move or make a folder
+// for: a program says done ("ok", a success box, a zero exit) only when what
+// names its files is synced in its folder. Each file operation of this layer
+// keeps it by itself: a whole file is on disk before it takes its name and
+// its folder is synced after (whole_file.h); a move never removes its source
+// before the copy is named on disk (move_file.h); a folder made for data is
+// synced in its parent (create_folder.h). Code above this layer places, moves
+// and makes folders through these, never with its own rename, link or mkdir.
 #pragma once
 
 #include <filesystem>

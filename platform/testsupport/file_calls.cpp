@@ -1,0 +1,168 @@
+#include "platform/testsupport/file_calls.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "platform/testsupport/child.h"
+#include "platform/testsupport/commands.h"
+#include "platform/testsupport/temp_drive.h"
+
+namespace orvo::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// strace escapes a quote, a backslash and what is not printable.
+std::string Unescape(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      out += text[i];
+      continue;
+    }
+    const char c = text[++i];
+    if (c >= '0' && c <= '7') {
+      int value = 0;
+      std::size_t n = 0;
+      for (; n < 3 && i < text.size() && text[i] >= '0' && text[i] <= '7'; ++n, ++i) value = value * 8 + (text[i] - '0');
+      --i;
+      out += static_cast<char>(value);
+    } else if (c == 'x' && i + 2 < text.size()) {
+      out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      out += c == 'n' ? '\n' : c == 't' ? '\t' : c;
+    }
+  }
+  return out;
+}
+
+// "name(args) = result" after the process id; the paths are the quoted
+// arguments and the "<path>" strace puts after a descriptor.
+std::optional<FileCall> Parse(const std::string& line) {
+  const std::size_t open = line.find('(');
+  const std::size_t equals = line.rfind(") = ");
+  if (open == std::string::npos || equals == std::string::npos || equals < open) return std::nullopt;
+  FileCall call;
+  call.line = line;
+  const std::size_t space = line.find(' ');
+  call.name = line.substr(space == std::string::npos || space > open ? 0 : space + 1, open - (space > open ? 0 : space + 1));
+  const std::string_view args = std::string_view(line).substr(open + 1, equals - open - 1);
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    char close = 0;
+    if (args[i] == '"') close = '"';
+    else if (args[i] == '<' && i > 0 && args[i - 1] >= '0' && args[i - 1] <= '9') close = '>';
+    if (!close) continue;
+    std::size_t j = i + 1;
+    while (j < args.size() && args[j] != close) j += args[j] == '\\' ? 2 : 1;
+    call.paths.push_back(Unescape(args.substr(i + 1, j - i - 1)));
+    i = j;
+  }
+  call.result = std::strtol(line.c_str() + equals + 4, nullptr, 10);
+  return call;
+}
+
+// One call a line: a call that another thread's cut in two is joined again.
+std::vector<FileCall> Read(const fs::path& log) {
+  std::ifstream in(log);
+  std::map<std::string, std::string> pending;  // process id -> the start of its cut call
+  std::vector<FileCall> calls;
+  for (std::string line; std::getline(in, line);) {
+    const std::string pid = line.substr(0, line.find(' '));
+    if (const std::size_t cut = line.find(" <unfinished ...>"); cut != std::string::npos) {
+      pending[pid] = line.substr(0, cut);
+      continue;
+    }
+    if (const std::size_t resumed = line.find("<... "); resumed != std::string::npos) {
+      const std::size_t rest = line.find("resumed>", resumed);
+      if (rest == std::string::npos || !pending.contains(pid)) continue;
+      line = pending[pid] + line.substr(rest + 8);
+      pending.erase(pid);
+    }
+    if (auto call = Parse(line)) calls.push_back(std::move(*call));
+  }
+  return calls;
+}
+
+bool Matches(const FileCall& call, std::string_view name, std::size_t argument,
+             const std::function<bool(const std::string&)>& path) {
+  if (call.name != name || call.result < 0) return false;
+  for (std::size_t i = 0; i < call.paths.size(); ++i) {
+    if ((argument == FileCallTrace::npos || argument == i) && path(call.paths[i])) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::size_t FileCallTrace::Find(std::string_view name, const fs::path& path, std::size_t from,
+                                std::size_t argument) const {
+  const std::string wanted = path.lexically_normal().string();
+  for (std::size_t i = from; i < calls.size(); ++i) {
+    if (Matches(calls[i], name, argument, [&](const std::string& p) { return p == wanted; })) return i;
+  }
+  return npos;
+}
+
+std::size_t FileCallTrace::FindEnding(std::string_view name, std::string_view tail, std::size_t from,
+                                      std::size_t argument) const {
+  for (std::size_t i = from; i < calls.size(); ++i) {
+    if (Matches(calls[i], name, argument, [&](const std::string& p) { return p.ends_with(tail); })) return i;
+  }
+  return npos;
+}
+
+std::string FileCallTrace::Text() const {
+  std::string text;
+  for (std::size_t i = 0; i < calls.size(); ++i) text += std::to_string(i) + ": " + calls[i].line + "\n";
+  return text;
+}
+
+std::optional<FileCallTrace> TraceFileCalls(const std::string& command, const std::vector<fs::path>& ownFileSystem,
+                                            std::string* skip, int minutes) {
+  if (RunCommand("strace -V >/dev/null") != 0) {
+    *skip = "strace is not installed: the order of the file calls cannot be observed";
+    return std::nullopt;
+  }
+  if (!ownFileSystem.empty() && (::geteuid() != 0 || RunCommand("unshare -m --propagation private true") != 0)) {
+    *skip = "a file system of its own needs root and a private mount namespace (unshare -m)";
+    return std::nullopt;
+  }
+  std::string folder = (fs::temp_directory_path() / "orvo-trace-XXXXXX").string();
+  if (!::mkdtemp(folder.data())) {
+    *skip = "no temporary folder for the trace";
+    return std::nullopt;
+  }
+  const fs::path log = fs::path(folder) / "strace.log";
+  const fs::path output = fs::path(folder) / "output.txt";
+  std::string script = "set -e\n";
+  for (std::size_t i = 0; i < ownFileSystem.size(); ++i) {
+    const std::string kept = Quote(fs::path(folder) / ("kept" + std::to_string(i)));
+    const std::string where = Quote(ownFileSystem[i]);
+    script += "mkdir -p " + where + " " + kept + "\ncp -a " + where + "/. " + kept + "/\nmount -t tmpfs orvo " +
+              where + "\ncp -a " + kept + "/. " + where + "/\n";
+  }
+  script += "exec strace -f -y -qq --seccomp-bpf -o " + Quote(log) +
+            " -e trace=%file,fsync,fdatasync,syncfs /bin/sh -c " + Quote(command) + " >" + Quote(output) + " 2>&1\n";
+  const std::string shell =
+      ownFileSystem.empty() ? script : "exec unshare -m --propagation private /bin/sh -c " + Quote(script);
+  FileCallTrace trace;
+  {
+    Child child = Start("/bin/sh", {"-c", shell});
+    trace.status = child.Wait(std::chrono::minutes(minutes)).value_or(-1);
+  }
+  trace.calls = Read(log);
+  std::error_code ec;
+  if (fs::exists(output, ec)) trace.output = ReadFile(output);
+  fs::remove_all(folder, ec);
+  return trace;
+}
+
+}  // namespace orvo::testing
