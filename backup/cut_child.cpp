@@ -99,6 +99,11 @@ int renameat(int d1, const char* de, int d2, const char* a) noexcept {
   static const auto real = Real<int (*)(int, const char*, int, const char*)>("renameat");
   return real(d1, de, d2, a);
 }
+int renameat2(int d1, const char* de, int d2, const char* a, unsigned int flags) noexcept {
+  Paso();
+  static const auto real = Real<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+  return real(d1, de, d2, a, flags);
+}
 int link(const char* de, const char* a) noexcept {
   Paso();
   static const auto real = Real<int (*)(const char*, const char*)>("link");

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -12,7 +14,9 @@
 
 #include "backup/archivos_zip.h"
 #include "platform/error/file_error.h"
+#include "platform/drive/create_folder.h"
 #include "platform/drive/fitting_name.h"
+#include "platform/drive/move_file.h"
 #include "platform/drive/whole_file.h"
 #include "platform/error.h"
 #include "platform/error/current_error.h"
@@ -122,31 +126,45 @@ std::optional<ContenidoDiario> LeeDiario(const fs::path& escena) {
   throw danado();
 }
 
-// Where a move across file systems keeps its copy until the copy is whole.
-// Its name fits the system's limit however long the file's own is.
+// Where a move across file systems of an earlier version kept its copy until
+// the copy was whole. Its name fits the system's limit however long the
+// file's own is.
 fs::path Temporal(const fs::path& ruta, std::size_t indice) {
   const std::string sufijo = ".~" + std::to_string(indice);
   return ruta.parent_path() / (drive::FittingName(ruta.filename().string(), drive::kNameMax - sufijo.size()) + sufijo);
 }
 
-// A rename where it can be. Across file systems: a whole copy under a
-// temporary name first, then the source removed, then the copy named; a cut
-// anywhere leaves the file whole at one of the three names (Normaliza).
-void Mueve(const fs::path& de, const fs::path& a, std::size_t indice) {
-  // A rename would replace what is there; nothing of the swap may be lost so.
-  if (Existe(a)) throw err::FileError(EEXIST, a);
-  if (::rename(de.c_str(), a.c_str()) == 0) return;
-  if (errno != EXDEV) throw err::FileError(errno, de);
-  const fs::path temporal = Temporal(a, indice);
-  fs::copy_file(de, temporal, fs::copy_options::overwrite_existing);
-  drive::SyncFile(temporal);
-  if (::unlink(de.c_str()) != 0) throw err::FileError(errno, de);
-  if (::rename(temporal.c_str(), a.c_str()) != 0) throw err::FileError(errno, temporal);
+// A rename where it can be; across file systems the drive layer's copy,
+// which is named on disk before the source goes. The renames reach the disk
+// together, before the first database is committed (SincronizaPasos).
+void Mueve(const fs::path& de, const fs::path& a) { drive::MoveFile(de, a, drive::Durability::AtSyncFileSystem); }
+
+bool MismosBytes(const fs::path& uno, const fs::path& otro) {
+  std::ifstream a(uno, std::ios::binary), b(otro, std::ios::binary);
+  if (!a || !b) return false;
+  return std::equal(std::istreambuf_iterator<char>(a), std::istreambuf_iterator<char>(),
+                    std::istreambuf_iterator<char>(b), std::istreambuf_iterator<char>());
 }
 
-// Ends a move across file systems that was cut short, either way: a copy
-// whose source is still there goes, a copy without its source gets its name.
-void Normaliza(const Intercambio::Paso& paso, std::size_t indice) {
+// Whether the file at a placed file's destination is no longer the one
+// that was there: it had none, or that one was moved aside (its kept copy
+// exists).
+bool DestinoLibre(const std::vector<Intercambio::Paso>& pasos, std::size_t indice) {
+  for (std::size_t j = 0; j < indice; ++j) {
+    if (pasos[j].tipo == Intercambio::Paso::Retirado && pasos[j].de == pasos[indice].a) return Existe(pasos[j].a);
+  }
+  return true;
+}
+
+// Ends a move across file systems that was cut short, either way. A copy
+// that took its name while its source was still there holds the same bytes
+// (it was on disk before it was named): the one at the step's new place goes,
+// so that the step reads as not carried out, with the file whole where it
+// was. (A placed file whose destination still holds the file it replaces was
+// never moved.) A copy under the temporary name of an earlier version goes,
+// or gets its name when its source is gone.
+void Normaliza(const std::vector<Intercambio::Paso>& pasos, std::size_t indice) {
+  const Intercambio::Paso& paso = pasos[indice];
   if (paso.tipo == Intercambio::Paso::CarpetaCreada || paso.tipo == Intercambio::Paso::Base) return;
   for (const auto& [lugar, otro] : {std::pair{paso.de, paso.a}, std::pair{paso.a, paso.de}}) {
     const fs::path temporal = Temporal(lugar, indice);
@@ -156,6 +174,11 @@ void Normaliza(const Intercambio::Paso& paso, std::size_t indice) {
     } else if (::rename(temporal.c_str(), lugar.c_str()) != 0) {
       throw err::FileError(errno, temporal);
     }
+  }
+  if (Existe(paso.de) && Existe(paso.a) && (paso.tipo == Intercambio::Paso::Retirado || DestinoLibre(pasos, indice)) &&
+      MismosBytes(paso.de, paso.a)) {
+    if (::unlink(paso.a.c_str()) != 0) throw err::FileError(errno, paso.a);
+    drive::SyncFolder(paso.a.parent_path());
   }
 }
 
@@ -181,14 +204,14 @@ bool Deshace(const std::vector<Intercambio::Paso>& pasos) {
   for (std::size_t i = pasos.size(); i-- > 0;) {
     const Intercambio::Paso& paso = pasos[i];
     try {
-      Normaliza(paso, i);
+      Normaliza(pasos, i);
       if (!Hecho(paso)) continue;
       if (paso.tipo == Intercambio::Paso::CarpetaCreada) {
         // A folder that holds something else by now stays.
         std::error_code ec;
         fs::remove(paso.de, ec);
       } else if (Existe(paso.a)) {
-        Mueve(paso.a, paso.de, i);
+        Mueve(paso.a, paso.de);
       }  // else a new file that never reached its place: nothing of the old data to put back
     } catch (...) {
       completo = false;
@@ -281,16 +304,18 @@ std::vector<fs::path> Intercambio::BasesDelDiario(const fs::path& escena) {
 void Intercambio::Limpia(const fs::path& escena) { Cierra(escena); }
 
 void Intercambio::Ejecuta(const Motor& motor, Limpieza limpieza) {
-  fs::create_directories(Guarda(escena_));
+  drive::CreateFolders(Guarda(escena_));
   EscribeDiario(escena_, kFaseIntercambio, pasos_);
   bool comprometido = false;  // a database holds the restored contents
   try {
     for (std::size_t i = 0; i < pasos_.size(); ++i) {
       const Paso& paso = pasos_[i];
       if (paso.tipo == Paso::CarpetaCreada) {
-        fs::create_directory(paso.de);
+        // On disk in its parent at once: a move across file systems into
+        // it removes its source before the swap's names are synced.
+        drive::CreateFolder(paso.de);
       } else if (paso.tipo != Paso::Base) {
-        Mueve(paso.de, paso.a, i);
+        Mueve(paso.de, paso.a);
       }
     }
     SincronizaPasos(pasos_);

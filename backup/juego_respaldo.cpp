@@ -1,10 +1,8 @@
 #include "backup/juego_respaldo.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <system_error>
@@ -14,7 +12,10 @@
 #include "backup/base_de_datos.h"
 #include "backup/nombres_respaldo.h"
 #include "platform/db/database_file.h"
+#include "platform/drive/create_folder.h"
 #include "platform/drive/drive.h"
+#include "platform/drive/move_file.h"
+#include "platform/drive/whole_file.h"
 #include "platform/error/file_error.h"
 #include "platform/drive/wildcard.h"
 #include "platform/error.h"
@@ -102,16 +103,17 @@ JuegoRespaldo::JuegoRespaldo() : carpetaRespaldo_(drive::Map(kCarpetaRespaldo)) 
     // The staging folder is the reservation: making a folder is atomic, so of
     // two runs in the same second only one gets the stamp.
     escena_ = carpetaRespaldo_ / NombreEscenaRespaldo(sello_);
-    if (::mkdir(escena_.c_str(), 0777) == 0) {
+    std::error_code ec;
+    if (drive::CreateFolder(escena_, ec)) {
       // Held before anything goes in, so that another run's start does not
       // take it for a leftover; one that did and removed it costs a retry.
       if (!bloqueo_.Toma(escena_)) continue;
       if (!SelloUsado(carpetaRespaldo_, sello_)) return;
       bloqueo_.Suelta();
       ::rmdir(escena_.c_str());
-    } else if (errno != EEXIST) {
+    } else if (ec) {
       // Named by its C: path, as every message of the programs names files.
-      throw err::FileError(errno, fs::path(kCarpetaRespaldo));
+      throw err::FileError(ec, kCarpetaRespaldo);
     }
     while (std::time(nullptr) == ahora) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -179,15 +181,20 @@ void JuegoRespaldo::Publica() {
   try {
     for (const fs::path& archivo : hechos_) {
       const fs::path destino = carpetaRespaldo_ / archivo.filename();
-      // A second name first and the first removed after: unlike a rename,
-      // making a name never replaces a file that is already there.
-      if (::link(archivo.c_str(), destino.c_str()) != 0) throw err::FileError(errno, fs::path(RutaWindows(destino)));
-      publicados_.push_back(destino);
-      ::unlink(archivo.c_str());
+      // Never over a file that is already there; on disk under its name in
+      // the backup folder before the staged name is gone and before the run
+      // says "ok".
+      std::error_code ec;
+      drive::MoveFile(archivo, destino, ec);
+      // Moved but not synced is moved: it is taken back out with the rest.
+      if (!ec || !EsArchivoRegular(archivo)) publicados_.push_back(destino);
+      if (ec) throw err::FileError(ec, RutaWindows(destino));
     }
   } catch (...) {
     for (const fs::path& publicado : publicados_) ::unlink(publicado.c_str());
     publicados_.clear();
+    std::error_code ec;
+    drive::SyncFolder(carpetaRespaldo_, ec);
     throw;
   }
 }

@@ -16,6 +16,7 @@
 #include "platform/drive/remove_trees.h"
 #include "platform/error/file_error.h"
 #include "platform/error/numbers.h"
+#include "platform/drive/whole_file.h"
 #include "platform/drive/wildcard.h"
 #include "platform/error.h"
 #include "platform/error/current_error.h"
@@ -110,6 +111,8 @@ void Restauracion::ExtraeYRevisa(forms::Dialogs& dialogs, const std::string& tit
     }
     escena_ = plantilla;
   } while (!bloqueo_.Toma(escena_));
+  // The swap's journal goes in it: its name must be on disk before any file moves.
+  drive::SyncFolder(carpetaRespaldo_);
 
   const auto extrae = [&](const fs::path& archivo, const fs::path& carpeta, const Componente& componente) {
     fs::create_directories(carpeta);

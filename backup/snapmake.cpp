@@ -14,6 +14,7 @@
 #include "backup/juego_respaldo.h"
 #include "backup/nombres_respaldo.h"
 #include "common/lanzamiento.h"
+#include "platform/drive/create_folder.h"
 #include "platform/drive/drive.h"
 #include "platform/error/current_error.h"
 #include "platform/error/file_error.h"
@@ -78,7 +79,8 @@ void Snapmake::Form_Load() {
     // Its parent is not made: without the product folder there is nothing to back up.
     const fs::path carpeta = drive::Map(kCarpetaRespaldo);
     std::error_code ec;
-    if (!fs::is_directory(carpeta, ec) && !fs::create_directory(carpeta, ec) && ec) {
+    // Synced in C:\Quiravel when made: the sets it will hold are said done.
+    if (drive::CreateFolder(carpeta, ec); ec) {
       throw err::FileError(ec, kCarpetaRespaldo);
     }
   } catch (...) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/texto_externo.h"
+#include "platform/drive/create_folder.h"
 #include "platform/drive/drive.h"
 #include "platform/drive/whole_file.h"
 #include "platform/error.h"
@@ -78,7 +79,7 @@ std::optional<std::string> BytesConfiguracion(const ConfiguracionFtp& c, int* ca
 void GuardaConfiguracion(std::string_view bytes) {
   const fs::path ruta = drive::Map(kArchivoConfiguracion);
   std::error_code ec;
-  fs::create_directories(ruta.parent_path(), ec);
+  drive::CreateFolders(ruta.parent_path(), ec);
   try {
     drive::WriteWholeFile(ruta, bytes, 0600);
   } catch (const RuntimeError& e) {

@@ -17,6 +17,7 @@
 #include "ftp/configuracion_ftp.h"
 #include "ftp/listado_ftp.h"
 #include "ftp/poleo_internet.h"
+#include "platform/drive/create_folder.h"
 #include "platform/drive/drive.h"
 #include "platform/error/file_error.h"
 #include "platform/error.h"
@@ -117,7 +118,7 @@ bool Fetchpurge::Carga() {
 
   const fs::path carpeta = drive::Map(kCarpetaDescarga);
   std::error_code ec;
-  if (!fs::is_directory(carpeta, ec) && !fs::create_directories(carpeta, ec) && ec) throw err::FileError(ec, carpeta.string());
+  if (drive::CreateFolders(carpeta, ec); ec) throw err::FileError(ec, carpeta.string());
   // What downloads of runs killed outright left behind.
   inet::RemoveAbandonedPartialFiles(carpeta);
 

@@ -1,6 +1,5 @@
 #include "schema/nueva_base.h"
 
-#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -11,6 +10,8 @@
 #include <vector>
 
 #include "platform/error/file_error.h"
+#include "platform/drive/create_folder.h"
+#include "platform/drive/move_file.h"
 #include "platform/drive/whole_file.h"
 #include "platform/db/database.h"
 #include "schema/catalogo.h"
@@ -54,10 +55,10 @@ class Obra {
       nuevas_.push_back(p);
     }
     try {
-      fs::create_directories(carpeta);
-    } catch (const fs::filesystem_error& e) {
+      drive::CreateFolders(carpeta);
+    } catch (...) {
       Deshaz();
-      throw err::FileError(e);
+      throw;
     }
     std::string plantilla = (carpeta / ".orvo-newdb-XXXXXX").string();
     if (!::mkdtemp(plantilla.data())) {
@@ -142,17 +143,19 @@ void CreaBasePrincipal(const std::string& empresa) {
   // Never over a main database that appeared meanwhile; and the auxiliary
   // file, which every regeneration rebuilds anyway, only once the main one is
   // in place, or the main one goes again.
-  if (::renameat2(AT_FDCWD, hecha.c_str(), AT_FDCWD, principal.c_str(), RENAME_NOREPLACE) != 0) {
-    throw err::FileError(errno, principal);
-  }
+  std::error_code ec;
+  drive::MoveFile(hecha, principal, ec, drive::Durability::AtSyncFileSystem);
+  if (ec) throw err::FileError(ec, principal.string());
   if (::rename(hechaAux.c_str(), auxiliar.c_str()) != 0) {
     const int error = errno;
     ::unlink(principal.c_str());
     throw err::FileError(error, auxiliar);
   }
   obra.Termina();
-  // The engine has put the files' contents on disk; their new names too.
+  // The engine has put the files' contents on disk; their new names too, and
+  // the folder's own name in the folder that holds it, whoever made it.
   drive::SyncFolder(carpeta);
+  drive::SyncFolder(carpeta.parent_path());
 }
 
 }  // namespace orvo::schema

@@ -1,8 +1,5 @@
 #include "schema/regeneracion.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <set>
@@ -11,7 +8,9 @@
 #include "platform/db/database.h"
 #include "platform/db/database_file.h"
 #include "platform/db/lock_file.h"
+#include "platform/drive/create_folder.h"
 #include "platform/drive/drive.h"
+#include "platform/drive/move_file.h"
 #include "platform/error/file_error.h"
 #include "platform/text/nocase.h"
 #include "schema/catalogo.h"
@@ -23,21 +22,25 @@ namespace {
 
 // Moves the files of `origen` (matching `extension`, or all when empty) into
 // `destino`, one by one. A name already taken there keeps that file where it
-// is: nothing is ever overwritten.
+// is: nothing is ever overwritten. A file that cannot move stays where it is.
+// The renames reach the disk together at the end; a move across file systems
+// has its copy on disk before the legacy file goes.
 void MueveArchivos(const fs::path& origen, const fs::path& destino, std::string_view extension) {
   std::error_code ec;
   if (!fs::is_directory(origen, ec)) return;
+  bool movido = false;
   for (fs::directory_iterator it(origen, ec), end; !ec && it != end; it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
     std::string nombre = it->path().filename().string();
     if (!extension.empty() && text::FoldCase(it->path().extension().string()) != extension) continue;
-    fs::path nuevo = destino / nombre;
     if (!drive::FindIgnoringCase(destino, nombre).empty()) continue;
-    if (renameat2(AT_FDCWD, it->path().c_str(), AT_FDCWD, nuevo.c_str(), RENAME_NOREPLACE) == 0) continue;
-    if (errno == EXDEV) {
-      std::error_code copia;
-      if (fs::copy_file(it->path(), nuevo, fs::copy_options::none, copia)) fs::remove(it->path(), copia);
-    }
+    std::error_code mueve;
+    drive::MoveFile(it->path(), destino / nombre, mueve, drive::Durability::AtSyncFileSystem);
+    movido = movido || !mueve;
+  }
+  if (movido) {
+    drive::SyncFolder(destino);
+    drive::SyncFolder(origen);
   }
 }
 
@@ -161,8 +164,8 @@ void BorraAuxiliar() {
 void ReubicaArchivos() {
   fs::path quira = drive::Map("C:\\Quiravel\\Quira");
   fs::path poleos = drive::Map("C:\\Quiravel\\Windows_poleos");
-  fs::create_directories(quira);
-  fs::create_directories(poleos);
+  drive::CreateFolders(quira);
+  drive::CreateFolders(poleos);
   MueveArchivos(drive::Map("C:\\Quira"), quira, ".ipl");
   MueveArchivos(drive::Map("C:\\Windows\\poleos"), poleos, "");
 }
