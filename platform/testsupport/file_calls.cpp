@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -52,8 +53,9 @@ std::optional<FileCall> Parse(const std::string& line) {
   if (open == std::string::npos || equals == std::string::npos || equals < open) return std::nullopt;
   FileCall call;
   call.line = line;
-  const std::size_t space = line.find(' ');
-  call.name = line.substr(space == std::string::npos || space > open ? 0 : space + 1, open - (space > open ? 0 : space + 1));
+  std::size_t start = open;
+  while (start > 0 && (std::isalnum(static_cast<unsigned char>(line[start - 1])) || line[start - 1] == '_')) --start;
+  call.name = line.substr(start, open - start);
   const std::string_view args = std::string_view(line).substr(open + 1, equals - open - 1);
   for (std::size_t i = 0; i < args.size(); ++i) {
     char close = 0;
@@ -91,30 +93,41 @@ std::vector<FileCall> Read(const fs::path& log) {
   return calls;
 }
 
-bool Matches(const FileCall& call, std::string_view name, std::size_t argument,
-             const std::function<bool(const std::string&)>& path) {
-  if (call.name != name || call.result < 0) return false;
-  for (std::size_t i = 0; i < call.paths.size(); ++i) {
-    if ((argument == FileCallTrace::npos || argument == i) && path(call.paths[i])) return true;
+bool IsRenaming(std::string_view name) { return name.starts_with("rename") || name.starts_with("link"); }
+
+std::string Normal(const fs::path& path) { return path.lexically_normal().string(); }
+
+}  // namespace
+
+bool FileCall::Names(const fs::path& path, std::size_t argument) const {
+  const std::string wanted = Normal(path);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if ((argument == FileCallTrace::npos || argument == i) && paths[i] == wanted) return true;
   }
   return false;
 }
 
-}  // namespace
+bool FileCall::Places(const fs::path& folder, const fs::path& from) const {
+  if (!IsRenaming(name) || paths.size() < 2) return false;
+  return Normal(fs::path(paths[1]).parent_path()) == Normal(folder) &&
+         (from.empty() || Normal(fs::path(paths[0]).parent_path()) == Normal(from));
+}
 
-std::size_t FileCallTrace::Find(std::string_view name, const fs::path& path, std::size_t from,
-                                std::size_t argument) const {
-  const std::string wanted = path.lexically_normal().string();
+std::size_t FileCallTrace::Find(std::string_view name, const std::function<bool(const FileCall&)>& match,
+                                std::size_t from) const {
   for (std::size_t i = from; i < calls.size(); ++i) {
-    if (Matches(calls[i], name, argument, [&](const std::string& p) { return p == wanted; })) return i;
+    if (calls[i].result >= 0 && (name.empty() || calls[i].name == name) && match(calls[i])) return i;
   }
   return npos;
 }
 
-std::size_t FileCallTrace::FindEnding(std::string_view name, std::string_view tail, std::size_t from,
-                                      std::size_t argument) const {
-  for (std::size_t i = from; i < calls.size(); ++i) {
-    if (Matches(calls[i], name, argument, [&](const std::string& p) { return p.ends_with(tail); })) return i;
+std::size_t FileCallTrace::Sync(const fs::path& path, std::size_t from) const {
+  return Find("", [&](const FileCall& c) { return c.name.find("sync") != std::string::npos && c.Names(path, 0); }, from);
+}
+
+std::size_t FileCallTrace::LastNamed(const fs::path& path) const {
+  for (std::size_t i = calls.size(); i-- > 0;) {
+    if (calls[i].result >= 0 && IsRenaming(calls[i].name) && calls[i].Names(path, 1)) return i;
   }
   return npos;
 }
@@ -126,7 +139,7 @@ std::string FileCallTrace::Text() const {
 }
 
 std::optional<FileCallTrace> TraceFileCalls(const std::string& command, const std::vector<fs::path>& ownFileSystem,
-                                            std::string* skip, int minutes) {
+                                            std::string* skip, const std::string& alsoTrace, int minutes) {
   if (RunCommand("strace -V >/dev/null") != 0) {
     *skip = "strace is not installed: the order of the file calls cannot be observed";
     return std::nullopt;
@@ -150,7 +163,7 @@ std::optional<FileCallTrace> TraceFileCalls(const std::string& command, const st
               where + "\ncp -a " + kept + "/. " + where + "/\n";
   }
   script += "exec strace -f -y -qq --seccomp-bpf -o " + Quote(log) +
-            " -e trace=%file,fsync,fdatasync,syncfs /bin/sh -c " + Quote(command) + " >" + Quote(output) + " 2>&1\n";
+            " -e trace=%file,fsync,fdatasync,syncfs" + alsoTrace + " /bin/sh -c " + Quote(command) + " >" + Quote(output) + " 2>&1\n";
   const std::string shell =
       ownFileSystem.empty() ? script : "exec unshare -m --propagation private /bin/sh -c " + Quote(script);
   FileCallTrace trace;
