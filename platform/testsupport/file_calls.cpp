@@ -48,9 +48,12 @@ std::string Unescape(std::string_view text) {
 // "name(args) = result" after the process id; the paths are the quoted
 // arguments and the "<path>" strace puts after a descriptor.
 std::optional<FileCall> Parse(const std::string& line) {
+  // strace pads a short call with spaces up to its column of results.
   const std::size_t open = line.find('(');
-  const std::size_t equals = line.rfind(") = ");
-  if (open == std::string::npos || equals == std::string::npos || equals < open) return std::nullopt;
+  const std::size_t result = line.rfind(" = ");
+  if (open == std::string::npos || result == std::string::npos || result < open) return std::nullopt;
+  const std::size_t equals = line.find_last_not_of(' ', result);
+  if (line[equals] != ')') return std::nullopt;
   FileCall call;
   call.line = line;
   std::size_t start = open;
@@ -67,7 +70,7 @@ std::optional<FileCall> Parse(const std::string& line) {
     call.paths.push_back(Unescape(args.substr(i + 1, j - i - 1)));
     i = j;
   }
-  call.result = std::strtol(line.c_str() + equals + 4, nullptr, 10);
+  call.result = std::strtol(line.c_str() + result + 3, nullptr, 10);
   return call;
 }
 
