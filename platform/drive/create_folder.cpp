@@ -38,13 +38,23 @@ bool Create(const fs::path& folder, mode_t mode, std::error_code& ec) {
 // Every level of `folder` that is missing, outermost first; the one that
 // failed in `failed`.
 bool CreateAll(const fs::path& folder, mode_t mode, std::error_code& ec, fs::path& failed) {
+  ec.clear();
   std::vector<fs::path> missing;
-  for (fs::path p = folder.has_filename() ? folder : folder.parent_path(); !p.empty() && !IsFolder(p);
-       p = p.parent_path()) {
+  const fs::path target = folder.has_filename() ? folder : folder.parent_path();
+  for (fs::path p = target; !p.empty(); p = p.parent_path()) {
+    // Up to the first level that exists; a file there makes the next level
+    // fail as the system says (not a folder).
+    struct stat st {};
+    if (::stat(p.c_str(), &st) == 0) {
+      if (p == target && !S_ISDIR(st.st_mode)) {
+        ec = std::error_code(EEXIST, std::generic_category());
+        failed = p;
+      }
+      break;
+    }
     missing.push_back(p);
     if (p == p.parent_path()) break;
   }
-  ec.clear();
   bool made = false;
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
     made = Create(*it, mode, ec);

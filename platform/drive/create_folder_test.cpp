@@ -32,7 +32,7 @@ TEST(CreateFolderTest, MakesEveryMissingLevel) {
   EXPECT_FALSE(CreateFolders(c.Path("Quiravel/Quira")));
 }
 
-TEST(CreateFolderTest, AFileInTheWayIsRefusedNamingTheLevelThatFailed) {
+TEST(CreateFolderTest, AFileInTheWayIsRefusedAsTheSystemRefusesIt) {
   testing::TempDrive c;
   WriteFile(c.Path("Quiravel"), "no es carpeta");
   std::error_code ec;
@@ -40,9 +40,11 @@ TEST(CreateFolderTest, AFileInTheWayIsRefusedNamingTheLevelThatFailed) {
   EXPECT_EQ(ec, std::errc::file_exists);
   auto e = ErrorOf([&] { CreateFolders(c.Path("Quiravel/orvoBackup")); });
   ASSERT_TRUE(e);
-  EXPECT_NE(std::string(e->what()).find(c.Path("Quiravel").string()), std::string::npos) << e->what();
+  EXPECT_NE(std::string(e->what()).find(c.Path("Quiravel/orvoBackup").string()), std::string::npos) << e->what();
   EXPECT_FALSE(CreateFolders(c.Path("Quiravel/orvoBackup"), ec));
-  EXPECT_TRUE(ec);
+  EXPECT_EQ(ec, std::errc::not_a_directory);
+  EXPECT_FALSE(CreateFolders(c.Path("Quiravel"), ec));
+  EXPECT_EQ(ec, std::errc::file_exists);
 }
 
 }  // namespace
