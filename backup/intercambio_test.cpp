@@ -57,6 +57,46 @@ TEST_F(IntercambioTest, FailureInTheMiddlePutsEverythingBack) {
   EXPECT_EQ(ReadTree(c.Path("escena")), (std::map<std::string, std::string>{}));
 }
 
+// A move across file systems names its copy on disk before it removes the
+// source, so a cut between the two leaves the file at both names: the undo
+// takes the copy away and puts back what was replaced.
+TEST_F(IntercambioTest, AMoveCutWithTheFileAtBothNamesIsUndoneWithEveryFileBack) {
+  Intercambio cambio(c.Path("escena"));
+  cambio.Retira(c.Path("datos/b.txt"));
+  cambio.Coloca(c.Path("nuevo/a.txt"), c.Path("datos/a.txt"));
+  cambio.Base(c.Path("nuevo/base"), c.Path("datos/base"));
+  Intercambio::Motor motor;
+  motor.aplica = [&](const Intercambio::Paso&, const std::string&) {
+    // As the cut left them: b.txt still in place beside its kept copy, the
+    // new a.txt still staged beside its placed copy.
+    fs::copy_file(c.Path("escena/anteriores/0"), c.Path("datos/b.txt"));
+    fs::copy_file(c.Path("datos/a.txt"), c.Path("nuevo/a.txt"));
+    throw RuntimeError(61, "Disco lleno");
+  };
+  motor.marcada = [](const Intercambio::Paso&, const std::string&) { return false; };
+  EXPECT_THROW(cambio.Ejecuta(motor), RuntimeError);
+  EXPECT_FALSE(cambio.Pendiente());
+  EXPECT_EQ(ReadTree(c.Path("datos")), antes);
+  EXPECT_EQ(ReadTree(c.Path("nuevo")), (std::map<std::string, std::string>{{"a.txt", "a nuevo"}, {"c.txt", "c nuevo"}}));
+  EXPECT_EQ(ReadTree(c.Path("escena")), (std::map<std::string, std::string>{}));
+}
+
+// A placed file whose destination still holds the file it replaces was never
+// moved, even when the two hold the same bytes: the undo leaves both.
+TEST_F(IntercambioTest, AnUnmovedFileWithTheSameBytesAsItsDestinationStays) {
+  WriteFile(c.Path("nuevo/b.txt"), "b viejo");
+  Intercambio cambio(c.Path("escena"));
+  cambio.Coloca(c.Path("nuevo/a.txt"), c.Path("datos/a.txt"));
+  cambio.Coloca(c.Path("nuevo/b.txt"), c.Path("datos/b.txt"));
+  // The new a.txt is gone by the time it is moved: the swap fails before
+  // b.txt is touched.
+  fs::remove(c.Path("nuevo/a.txt"));
+  EXPECT_THROW(cambio.Ejecuta(), RuntimeError);
+  EXPECT_FALSE(cambio.Pendiente());
+  EXPECT_EQ(ReadTree(c.Path("datos")), antes);
+  EXPECT_EQ(ReadFile(c.Path("nuevo/b.txt")), "b viejo");
+}
+
 TEST_F(IntercambioTest, FolderInTheWayIsRefusedBeforeAnythingMoves) {
   WriteFile(c.Path("datos/c.txt/dentro"), "una carpeta");
   antes = ReadTree(c.Path("datos"));
