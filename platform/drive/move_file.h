@@ -15,8 +15,9 @@
 //   for (...) drive::MoveFile(de, a, ec, drive::Durability::AtSyncFileSystem);
 //   drive::SyncFolder(carpeta);                                // a run of renames made durable at its end
 //
-// A file at the new name (under any letter case is the caller's concern) is
-// refused with EEXIST; the source stays. The throwing form throws
+// A file already at the new name is refused with EEXIST and the source
+// stays (one whose name differs only in letter case is the caller's to look
+// for). The throwing form throws
 // err::FileError naming the new name for EEXIST and otherwise the path whose
 // call failed; the other form sets `ec` and leaves the wording to the caller.
 #pragma once
