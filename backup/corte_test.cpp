@@ -4,6 +4,7 @@
 // what one uninterrupted run gives.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -303,14 +304,25 @@ TEST_F(CorteTest, SnaploadStoppedWhileSnapmakeRunsStopsItAndLeavesErr) {
 }
 
 // A disk that fills during the swap, in the engine's write of the restored
-// data or in the swap's own files: said as such, by its C: path, and the data
-// left as they were.
+// data (of both databases, or of the second one only, the first written
+// whole by then) or in the swap's own files: said as such, by its C: path,
+// and the data of both databases left as they were.
 TEST_F(CorteTest, FullDiskInTheSwapIsToldAndLeavesTheDataAsTheyWere) {
   const std::string conjunto = p.NuevoRespaldo();
   ASSERT_FALSE(conjunto.empty());
   p.Cambia();
+  const fs::path auxiliar = p.c.Path("Quiravel/Auxiliar.mdb");
+  ASSERT_EQ(orvo::testing::RunCommand("sqlite3 " + orvo::testing::Quote(auxiliar) +
+                                      " 'CREATE TABLE Cambio (x); INSERT INTO Cambio VALUES (1)'"),
+            0);
+  const auto volcado = [&] {
+    std::string salida;
+    EXPECT_EQ(orvo::testing::RunCommand("sqlite3 " + orvo::testing::Quote(auxiliar) + " .dump", &salida), 0);
+    return salida;
+  };
+  const std::string auxiliarAntes = volcado();
   const auto antes = p.Captura();
-  for (const char* clase : {"motor", "todo"}) {
+  for (const char* clase : {"motor", "segunda", "todo"}) {
     SCOPED_TRACE(clase);
     const fs::path errores = p.programa / "errores";
     auto hijo = orvo::testing::Start("/bin/sh", {"-c", "exec \"$0\" lleno \"$1\" \"$2\" 2>\"$3\"", ORVO_CUT_CHILD,
@@ -325,7 +337,10 @@ TEST_F(CorteTest, FullDiskInTheSwapIsToldAndLeavesTheDataAsTheyWere) {
     EXPECT_TRUE(RecuperaInterrumpidos().empty());
     EXPECT_TRUE(Carpetas().empty());
     EXPECT_EQ(p.Captura(), antes);
+    EXPECT_EQ(volcado(), auxiliarAntes);
     EXPECT_EQ(p.Integridad(), "ok");
+    // The next start finds nothing to put right and offers the sets.
+    EXPECT_TRUE(ArrancaSnapload().empty());
   }
 }
 
@@ -391,6 +406,72 @@ TEST_F(CorteTest, SnaploadKilledWhileItsSnapmakeBacksUpLeavesNoOk) {
   EXPECT_TRUE(Carpetas().empty());
   EXPECT_EQ(p.Captura(), antes);
   EXPECT_EQ(p.Integridad(), "ok");
+}
+
+// The sets hold the data and the FTP password: readable by their owner only,
+// whatever the umask. A restore gives each file back its own mode.
+TEST_F(CorteTest, SetsAreTheOwnersOnlyAndARestoreKeepsEachFilesMode) {
+  ::chmod(p.c.Path("Windows/ftpcnf.dll").c_str(), 0600);
+  ::chmod(p.c.Path("Quiravel/notas.txt").c_str(), 0640);
+  const mode_t antes = ::umask(022);
+  const std::string conjunto = p.NuevoRespaldo();
+  ::umask(antes);
+  ASSERT_FALSE(conjunto.empty());
+  const std::vector<std::string> archivos = p.Respaldos();
+  EXPECT_EQ(archivos.size(), 4u);
+  for (const std::string& nombre : archivos) {
+    struct stat estado {};
+    ASSERT_EQ(::stat((p.Respaldo() / nombre).c_str(), &estado), 0);
+    EXPECT_EQ(estado.st_mode & 07777, 0600u) << nombre;
+  }
+  fs::remove(p.c.Path("Windows/ftpcnf.dll"));
+  WriteFile(p.c.Path("Quiravel/notas.txt"), "otras");
+  ::chmod(p.c.Path("Quiravel/notas.txt").c_str(), 0666);
+  ASSERT_EQ(Hijo("restaura", conjunto, 0), 0);
+  for (const auto& [ruta, modo] : {std::pair{"Windows/ftpcnf.dll", 0600u}, std::pair{"Quiravel/notas.txt", 0640u}}) {
+    struct stat estado {};
+    ASSERT_EQ(::stat(p.c.Path(ruta).c_str(), &estado), 0);
+    EXPECT_EQ(estado.st_mode & 07777, modo) << ruta;
+  }
+}
+
+// Snapmake stopped in the middle of its backup (Snapload's "Cancelar" sends
+// SIGTERM; Ctrl-C, SIGINT): it says so, and its staged copy of the data,
+// kept readable by its owner only meanwhile, goes with it.
+TEST_F(CorteTest, BackupStoppedBySignalLeavesNoStagingFolder) {
+  // Enough to pack that the backup takes a while: the signal lands in it.
+  ASSERT_EQ(orvo::testing::RunCommand("head -c 48M /dev/urandom > " +
+                                      orvo::testing::Quote(p.c.Path("Quiravel/fotos.bin"))),
+            0);
+  fs::create_directories(p.Respaldo());
+  const mode_t antes = ::umask(022);
+  for (const int senal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(senal);
+    common::CreaMarcador(p.programa, common::kMarcadorSnapmake);
+    orvo::testing::Child hijo = orvo::testing::Start(p.programa / "Snapmake", {"1"});
+    // Staging under way: the folder holds the first component's copy.
+    fs::path escena;
+    const auto escenificando = [&] {
+      for (const auto& e : fs::directory_iterator(p.Respaldo())) {
+        if (e.path().filename().string().starts_with("~respaldo_") && !fs::is_empty(e.path())) {
+          escena = e.path();
+          return true;
+        }
+      }
+      return false;
+    };
+    for (int i = 0; i < 6000 && !escenificando(); ++i) process::Sleep(std::chrono::milliseconds(5));
+    ASSERT_FALSE(escena.empty()) << "Snapmake did not begin its backup";
+    struct stat estado {};
+    ASSERT_EQ(::stat(escena.c_str(), &estado), 0);
+    EXPECT_EQ(estado.st_mode & 07777, 0700u);
+    ::kill(hijo.Pid(), senal);
+    EXPECT_EQ(hijo.Wait(std::chrono::seconds(30)), 128 + senal);
+    EXPECT_TRUE(Carpetas().empty());
+    EXPECT_TRUE(p.Respaldos().empty());
+    EXPECT_EQ(p.Crtd(), "");
+  }
+  ::umask(antes);
 }
 
 }  // namespace

@@ -207,11 +207,19 @@ void Restauracion::Coloca() {
       }
     }
   }
-  const Intercambio::Motor motor{.aplica = [&](const Intercambio::Paso& paso, const std::string& marca) {
+  const auto reemplazo = [&](const Intercambio::Paso& paso) -> db::ContentsReplacement& {
     for (Reemplazo& r : reemplazos_) {
-      if (r.viva == paso.a) r.motor->Commit(marca);
+      if (r.viva == paso.a) return *r.motor;
     }
-  }, .marcada = nullptr};
+    throw RuntimeError(51, "La base de datos " + RutaWindows(paso.a) + " no se tomó para restaurarla");
+  };
+  const Intercambio::Motor motor{
+      .prepara = [&](const Intercambio::Paso& paso, const std::string& marca) { reemplazo(paso).Prepare(marca); },
+      .aplica = [&](const Intercambio::Paso& paso, const std::string& marca) { reemplazo(paso).Commit(marca); },
+      .marcada = nullptr,
+      .olvida = [](const Intercambio::Paso& paso) {
+        db::ForgetReplacementMark(RutaWindows(paso.a), ContrasenaPrincipal());
+      }};
   try {
     cambio.Ejecuta(motor, Intercambio::Limpieza::Aparte);
   } catch (...) {
@@ -220,6 +228,10 @@ void Restauracion::Coloca() {
       throw;
     }
     throw ComoDiscoLleno(err::CurrentError());
+  }
+  if (cambio.MarcasPendientes()) {
+    escena_.clear();  // its confirmed journal tells the next start to take them out
+    return;
   }
   // The restore stands. The files it replaced and the staged copies (the
   // databases are done with theirs) go while the caller carries on and the

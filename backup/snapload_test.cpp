@@ -125,16 +125,16 @@ TEST_F(SnaploadTest, NoBackupsEndsWithSalir) {
   EXPECT_EQ(fin, 0);
 }
 
-TEST_F(SnaploadTest, InterruptedRestoreThatCannotBePutRightStopsTheStart) {
-  Respaldo();
+// Told, and the list of sets still comes: the user keeps a way back to them.
+TEST_F(SnaploadTest, InterruptedRestoreThatCannotBePutRightIsToldAndTheSetsAreListed) {
+  const std::string set = Respaldo();
   WriteFile(p.Respaldo() / "~restaura_a1B2c3/diario", "orvo intercambio 1\nfase intercambio\nR\t");
-  Ventana();
-  EXPECT_FALSE(abierta);
+  Snapload& w = Ventana();
+  EXPECT_TRUE(abierta);
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].text, "3343 El diario de restauración C:\\Quiravel\\orvoBackup\\~restaura_a1B2c3\\diario "
                                  "está dañado");
-  EXPECT_EQ(p.Crtd(), "err\r\n");
-  EXPECT_EQ(fin, 1);
+  EXPECT_EQ(w.Find<QListWidget>("File1")->findItems(QString::fromStdString(set), Qt::MatchExactly).size(), 1);
   // Left for the next start, or for whoever mends it.
   EXPECT_TRUE(fs::exists(p.Respaldo() / "~restaura_a1B2c3/diario"));
 }
