@@ -434,6 +434,37 @@ TEST_F(FallaTest, CancelledWaitStopsSnapmakeAndRestoresNothing) {
   SinCambios();
 }
 
+// "Cancelar" while the real Snapmake stages the current data: it stops, and
+// its uncompressed copy of the data goes with it.
+TEST_F(FallaTest, CancelledBackupLeavesNoStagingCopy) {
+  // Enough to pack that the backup takes a while: the cancel lands in it.
+  ASSERT_EQ(orvo::testing::RunCommand("head -c 48M /dev/urandom > " +
+                                      orvo::testing::Quote(p.c.Path("Quiravel/fotos.bin"))),
+            0);
+  antes = p.Captura();
+  Snapload& w = Ventana();
+  Elige(w, set);
+  bool cancelado = false;
+  QTimer repaso;
+  repaso.setInterval(5);
+  QObject::connect(&repaso, &QTimer::timeout, [&] {
+    for (const auto& e : fs::directory_iterator(p.Respaldo())) {
+      if (e.path().filename().string().starts_with("~respaldo_") && !fs::is_empty(e.path())) {
+        repaso.stop();
+        cancelado = true;
+        w.Find<QPushButton>("cancelar")->click();
+        return;
+      }
+    }
+  });
+  repaso.start();
+  w.Command5_Click();
+  ASSERT_TRUE(cancelado) << "Snapmake's backup was not seen under way";
+  ASSERT_NO_FATAL_FAILURE(EsperaError(18));
+  SinCambios();
+  EXPECT_EQ(p.Respaldos(), respaldosAntes);
+}
+
 TEST_F(FallaTest, DatabaseHeldOpenByAnotherProgram) {
   // A second program holding the main database as a connection holds it.
   // Without forking, so that stopping it releases the lock at once.
