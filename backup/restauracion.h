@@ -27,10 +27,12 @@
 // Hidden files at the top, which no set holds, stay where they are.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "backup/bloqueo_carpeta.h"
@@ -66,6 +68,13 @@ class Restauracion {
   };
 
   void ExtraeYRevisa(forms::Dialogs& dialogs, const std::string& titulo);
+  // Refuses the restore when the disk lacks room for the new contents of
+  // `bases` (staged copy, live database), and keeps some aside for their
+  // commits (reserva_).
+  void ReservaSitio(const std::vector<std::pair<std::filesystem::path, std::filesystem::path>>& bases);
+  void LiberaSitio();
+
+  static constexpr std::uintmax_t kReserva = 256 * 1024;
 
   // The Windows path a staged file of `e` goes to.
   static std::string Destino(const Extraido& e, const std::filesystem::path& archivo);
@@ -83,6 +92,7 @@ class Restauracion {
   };
   std::vector<Reemplazo> reemplazos_;
   bool basesTomadas_ = false;
+  std::filesystem::path reserva_;  // in escena_, gone with it
   std::thread limpieza_;  // of the staging folder, once the restore stands
 };
 
