@@ -10,7 +10,10 @@
 // taken by TomaBases and committed in the swap, so that a program that has
 // it open, even one that has not run a statement yet, reads the restored data
 // next, and a row stored from TomaBases on waits and lands after the restore.
-// Only a database with no live file at its place arrives as a file.
+// Only a database with no live file at its place arrives as a file. A disk
+// without room for the databases' new contents refuses the restore before
+// anything is written; one that fills while they are written leaves them all
+// as they were, since every one is written whole before any commits.
 //
 //   Restauracion r("QR1_030226_090507.ZIP");   // a main archive in the backup folder
 //   r.Prepara(dialogs, "Snapload");            // throws on a bad set; nothing touched
