@@ -75,48 +75,42 @@ void AlTerminar(int senal) {
   ::raise(senal);
 }
 
-// The signals wait while the handlers change.
-class Bloqueadas {
- public:
-  Bloqueadas() {
-    sigset_t senales;
-    sigemptyset(&senales);
-    for (int s : kSenales) sigaddset(&senales, s);
-    ::pthread_sigmask(SIG_BLOCK, &senales, &antes_);
+// Sets the handler of each signal (to `nueva`, or back to what it was)
+// with the signals held meanwhile, so that none meets a half-made set.
+void Cambia(const struct sigaction* nueva) {
+  sigset_t senales, antes;
+  sigemptyset(&senales);
+  for (int s : kSenales) sigaddset(&senales, s);
+  ::pthread_sigmask(SIG_BLOCK, &senales, &antes);
+  for (std::size_t i = 0; i < std::size(kSenales); ++i) {
+    if (nueva == nullptr) {
+      ::sigaction(kSenales[i], &previas[i], nullptr);
+      continue;
+    }
+    ::sigaction(kSenales[i], nullptr, &previas[i]);
+    if (previas[i].sa_handler != SIG_IGN && !(previas[i].sa_flags & SA_SIGINFO)) ::sigaction(kSenales[i], nueva, nullptr);
   }
-  ~Bloqueadas() { ::pthread_sigmask(SIG_SETMASK, &antes_, nullptr); }
-  Bloqueadas(const Bloqueadas&) = delete;
-  Bloqueadas& operator=(const Bloqueadas&) = delete;
-
- private:
-  sigset_t antes_;
-};
+  ::pthread_sigmask(SIG_SETMASK, &antes, nullptr);
+}
 
 }  // namespace
 
 BorradoAnteSenales::BorradoAnteSenales(const std::filesystem::path& ruta) {
   const std::string texto = ruta.string();
   if (enUso || texto.empty() || texto.size() >= sizeof carpeta) return;
-  const Bloqueadas bloqueadas;
   std::memcpy(carpeta, texto.c_str(), texto.size() + 1);
   struct sigaction accion {};
   accion.sa_handler = AlTerminar;
   sigemptyset(&accion.sa_mask);
   for (int s : kSenales) sigaddset(&accion.sa_mask, s);
   accion.sa_flags = SA_RESTART;
-  for (std::size_t i = 0; i < std::size(kSenales); ++i) {
-    ::sigaction(kSenales[i], nullptr, &previas[i]);
-    if (previas[i].sa_handler != SIG_IGN && !(previas[i].sa_flags & SA_SIGINFO)) {
-      ::sigaction(kSenales[i], &accion, nullptr);
-    }
-  }
+  Cambia(&accion);
   enUso = activo_ = true;
 }
 
 BorradoAnteSenales::~BorradoAnteSenales() {
   if (!activo_) return;
-  const Bloqueadas bloqueadas;
-  for (std::size_t i = 0; i < std::size(kSenales); ++i) ::sigaction(kSenales[i], &previas[i], nullptr);
+  Cambia(nullptr);
   enUso = false;
 }
 
