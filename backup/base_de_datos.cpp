@@ -81,13 +81,18 @@ void RevisaBase(const fs::path& ruta, std::string_view destino, std::string_view
 }
 
 Intercambio::Motor MotorDeBases() {
-  return {.aplica =
+  return {.prepara = nullptr,
+          .aplica =
               [](const Intercambio::Paso& paso, const std::string& marca) {
                 db::ContentsReplacement reemplazo(RutaWindows(paso.a), ContrasenaPrincipal(), paso.de);
                 reemplazo.Commit(marca);
               },
-          .marcada = [](const Intercambio::Paso& paso, const std::string& marca) {
-            return db::ReplacementMarked(RutaWindows(paso.a), ContrasenaPrincipal(), marca);
+          .marcada =
+              [](const Intercambio::Paso& paso, const std::string& marca) {
+                return db::ReplacementMarked(RutaWindows(paso.a), ContrasenaPrincipal(), marca);
+              },
+          .olvida = [](const Intercambio::Paso& paso) {
+            db::ForgetReplacementMark(RutaWindows(paso.a), ContrasenaPrincipal());
           }};
 }
 

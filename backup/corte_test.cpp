@@ -4,9 +4,13 @@
 // what one uninterrupted run gives.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -303,14 +307,25 @@ TEST_F(CorteTest, SnaploadStoppedWhileSnapmakeRunsStopsItAndLeavesErr) {
 }
 
 // A disk that fills during the swap, in the engine's write of the restored
-// data or in the swap's own files: said as such, by its C: path, and the data
-// left as they were.
+// data (of both databases, or of the second one only, the first written
+// whole by then) or in the swap's own files: said as such, by its C: path,
+// and the data of both databases left as they were.
 TEST_F(CorteTest, FullDiskInTheSwapIsToldAndLeavesTheDataAsTheyWere) {
   const std::string conjunto = p.NuevoRespaldo();
   ASSERT_FALSE(conjunto.empty());
   p.Cambia();
+  const fs::path auxiliar = p.c.Path("Quiravel/Auxiliar.mdb");
+  ASSERT_EQ(orvo::testing::RunCommand("sqlite3 " + orvo::testing::Quote(auxiliar) +
+                                      " 'CREATE TABLE Cambio (x); INSERT INTO Cambio VALUES (1)'"),
+            0);
+  const auto volcado = [&] {
+    std::string salida;
+    EXPECT_EQ(orvo::testing::RunCommand("sqlite3 " + orvo::testing::Quote(auxiliar) + " .dump", &salida), 0);
+    return salida;
+  };
+  const std::string auxiliarAntes = volcado();
   const auto antes = p.Captura();
-  for (const char* clase : {"motor", "todo"}) {
+  for (const char* clase : {"motor", "segunda", "todo"}) {
     SCOPED_TRACE(clase);
     const fs::path errores = p.programa / "errores";
     auto hijo = orvo::testing::Start("/bin/sh", {"-c", "exec \"$0\" lleno \"$1\" \"$2\" 2>\"$3\"", ORVO_CUT_CHILD,
@@ -325,8 +340,111 @@ TEST_F(CorteTest, FullDiskInTheSwapIsToldAndLeavesTheDataAsTheyWere) {
     EXPECT_TRUE(RecuperaInterrumpidos().empty());
     EXPECT_TRUE(Carpetas().empty());
     EXPECT_EQ(p.Captura(), antes);
+    EXPECT_EQ(volcado(), auxiliarAntes);
     EXPECT_EQ(p.Integridad(), "ok");
+    // The next start finds nothing to put right and offers the sets.
+    EXPECT_TRUE(ArrancaSnapload().empty());
   }
+}
+
+// Drive C: on a file system of its own of a chosen size (a tmpfs mounted
+// over it, its files copied in), so that a restore meets a real full disk.
+// Unmounted, with its files copied back out, when it goes.
+class UnidadPequena {
+ public:
+  explicit UnidadPequena(fs::path raiz) : raiz_(std::move(raiz)), copia_(raiz_.string() + ".fuera") {}
+  ~UnidadPequena() {
+    if (!montada_) return;
+    orvo::testing::RunCommand("rm -rf " + orvo::testing::Quote(copia_) + " && cp -a " +
+                              orvo::testing::Quote(raiz_) + "/. " + orvo::testing::Quote(copia_) + " 2>/dev/null; umount " +
+                              orvo::testing::Quote(raiz_) + " && cp -a " + orvo::testing::Quote(copia_) + "/. " +
+                              orvo::testing::Quote(raiz_));
+  }
+  // Mounts it with room for `libres` bytes beyond what the files take;
+  // false where mounting is not allowed.
+  bool Monta(std::uintmax_t libres) {
+    const auto q = [](const fs::path& r) { return orvo::testing::Quote(r); };
+    if (!montada_) {
+      if (orvo::testing::RunCommand("rm -rf " + q(copia_) + " && cp -a " + q(raiz_) + " " + q(copia_)) != 0) return false;
+      if (orvo::testing::RunCommand("mount -t tmpfs -o size=1g tmpfs " + q(raiz_) + " 2>/dev/null") != 0) return false;
+      montada_ = true;
+      if (orvo::testing::RunCommand("cp -a " + q(copia_) + "/. " + q(raiz_)) != 0) return false;
+      struct statvfs v {};
+      ::statvfs(raiz_.c_str(), &v);
+      usados_ = (v.f_blocks - v.f_bfree) * v.f_frsize;
+    }
+    return Tamano(usados_ + libres);
+  }
+  // The same files, the size changed.
+  bool Tamano(std::uintmax_t bytes) {
+    return orvo::testing::RunCommand("mount -o remount,size=" + std::to_string((bytes + 4095) / 4096 * 4096) + " " +
+                                     orvo::testing::Quote(raiz_)) == 0;
+  }
+  // Back to the files it had when first mounted.
+  bool Reinicia() {
+    return Tamano(1 << 30) && orvo::testing::RunCommand("rm -rf " + orvo::testing::Quote(raiz_) + "/* && cp -a " +
+                                                        orvo::testing::Quote(copia_) + "/. " +
+                                                        orvo::testing::Quote(raiz_)) == 0;
+  }
+
+ private:
+  fs::path raiz_, copia_;
+  bool montada_ = false;
+  std::uintmax_t usados_ = 0;
+};
+
+// A restore on disks of every size from none to ample room: it ends as the
+// set whole ("ok"), or says the disk is full and leaves both databases and
+// every file as they were; never half, and the next start finds nothing to
+// put right.
+TEST_F(CorteTest, RestoreOnADiskOfAnySizeIsTheSetOrAsBefore) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  // Rows enough that the databases' writing fills a disk part-way.
+  p.Sql("CREATE TABLE Relleno (t TEXT)");
+  for (int i = 0; i < 30; ++i) p.Sql("INSERT INTO Relleno VALUES (hex(randomblob(16000)))");
+  const std::string conjunto = p.NuevoRespaldo();
+  ASSERT_FALSE(conjunto.empty());
+  const auto elJuego = p.Captura();
+  p.Cambia();
+  p.Sql("DELETE FROM Relleno WHERE rowid % 2 = 0");
+  const auto antes = p.Captura();
+  UnidadPequena unidad(p.c.Root());
+  if (!unidad.Monta(1 << 30)) GTEST_SKIP() << "a tmpfs cannot be mounted here";
+  const fs::path errores = p.programa / "errores";
+  int hechos = 0, llenos = 0, enCambio = 0;
+  for (std::uintmax_t libres = 0; libres <= (6u << 20); libres += 192 * 1024) {
+    SCOPED_TRACE(libres);
+    ASSERT_TRUE(unidad.Reinicia());
+    ASSERT_TRUE(unidad.Monta(libres));
+    auto hijo = orvo::testing::Start("/bin/sh", {"-c", "exec \"$0\" restaura \"$1\" 0 2>\"$2\"", ORVO_CUT_CHILD,
+                                                 conjunto, errores.string()});
+    const auto fin = hijo.Wait(std::chrono::minutes(2));
+    ASSERT_TRUE(unidad.Tamano(1 << 30));
+    const std::string dicho = orvo::testing::ReadFile(errores);
+    if (fin == 0) {
+      ++hechos;
+      EXPECT_EQ(p.Captura(), elJuego);
+    } else {
+      ++llenos;
+      EXPECT_EQ(fin, 1);
+      // In the writing of the databases or of the swap's files: the run
+      // time's number and text, and the C: path. (A full disk met earlier,
+      // while the set is unpacked, is the unzip library's word.)
+      const bool enElCambio = dicho.find("61: Disco lleno: no queda espacio en la unidad de C:\\Quiravel para "
+                                         "restaurar el respaldo; los datos actuales quedaron como estaban") !=
+                              std::string::npos;
+      EXPECT_TRUE(enElCambio || dicho.find("No se pudo extraer") != std::string::npos) << dicho;
+      EXPECT_NE(dicho.find("Disco lleno"), std::string::npos) << dicho;
+      enCambio += enElCambio;
+      EXPECT_EQ(p.Captura(), antes);
+    }
+    EXPECT_EQ(p.Integridad(), "ok");
+    EXPECT_TRUE(RecuperaInterrumpidos().empty());
+    EXPECT_TRUE(Carpetas().empty());
+  }
+  // The sweep went from a disk too small to one with room.
+  EXPECT_GT(hechos, 0);
+  EXPECT_GT(enCambio, 0);
 }
 
 // The Snapmake started by the process `padre`: the one whose environment
@@ -391,6 +509,72 @@ TEST_F(CorteTest, SnaploadKilledWhileItsSnapmakeBacksUpLeavesNoOk) {
   EXPECT_TRUE(Carpetas().empty());
   EXPECT_EQ(p.Captura(), antes);
   EXPECT_EQ(p.Integridad(), "ok");
+}
+
+// The sets hold the data and the FTP password: readable by their owner only,
+// whatever the umask. A restore gives each file back its own mode.
+TEST_F(CorteTest, SetsAreTheOwnersOnlyAndARestoreKeepsEachFilesMode) {
+  ::chmod(p.c.Path("Windows/ftpcnf.dll").c_str(), 0600);
+  ::chmod(p.c.Path("Quiravel/notas.txt").c_str(), 0640);
+  const mode_t antes = ::umask(022);
+  const std::string conjunto = p.NuevoRespaldo();
+  ::umask(antes);
+  ASSERT_FALSE(conjunto.empty());
+  const std::vector<std::string> archivos = p.Respaldos();
+  EXPECT_EQ(archivos.size(), 4u);
+  for (const std::string& nombre : archivos) {
+    struct stat estado {};
+    ASSERT_EQ(::stat((p.Respaldo() / nombre).c_str(), &estado), 0);
+    EXPECT_EQ(estado.st_mode & 07777, 0600u) << nombre;
+  }
+  fs::remove(p.c.Path("Windows/ftpcnf.dll"));
+  WriteFile(p.c.Path("Quiravel/notas.txt"), "otras");
+  ::chmod(p.c.Path("Quiravel/notas.txt").c_str(), 0666);
+  ASSERT_EQ(Hijo("restaura", conjunto, 0), 0);
+  for (const auto& [ruta, modo] : {std::pair{"Windows/ftpcnf.dll", 0600u}, std::pair{"Quiravel/notas.txt", 0640u}}) {
+    struct stat estado {};
+    ASSERT_EQ(::stat(p.c.Path(ruta).c_str(), &estado), 0);
+    EXPECT_EQ(estado.st_mode & 07777, modo) << ruta;
+  }
+}
+
+// Snapmake stopped in the middle of its backup (Snapload's "Cancelar" sends
+// SIGTERM; Ctrl-C, SIGINT): it says so, and its staged copy of the data,
+// kept readable by its owner only meanwhile, goes with it.
+TEST_F(CorteTest, BackupStoppedBySignalLeavesNoStagingFolder) {
+  // Enough to pack that the backup takes a while: the signal lands in it.
+  ASSERT_EQ(orvo::testing::RunCommand("head -c 48M /dev/urandom > " +
+                                      orvo::testing::Quote(p.c.Path("Quiravel/fotos.bin"))),
+            0);
+  fs::create_directories(p.Respaldo());
+  const mode_t antes = ::umask(022);
+  for (const int senal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(senal);
+    common::CreaMarcador(p.programa, common::kMarcadorSnapmake);
+    orvo::testing::Child hijo = orvo::testing::Start(p.programa / "Snapmake", {"1"});
+    // Staging under way: the folder holds the first component's copy.
+    fs::path escena;
+    const auto escenificando = [&] {
+      for (const auto& e : fs::directory_iterator(p.Respaldo())) {
+        if (e.path().filename().string().starts_with("~respaldo_") && !fs::is_empty(e.path())) {
+          escena = e.path();
+          return true;
+        }
+      }
+      return false;
+    };
+    for (int i = 0; i < 6000 && !escenificando(); ++i) process::Sleep(std::chrono::milliseconds(5));
+    ASSERT_FALSE(escena.empty()) << "Snapmake did not begin its backup";
+    struct stat estado {};
+    ASSERT_EQ(::stat(escena.c_str(), &estado), 0);
+    EXPECT_EQ(estado.st_mode & 07777, 0700u);
+    ::kill(hijo.Pid(), senal);
+    EXPECT_EQ(hijo.Wait(std::chrono::seconds(30)), 128 + senal);
+    EXPECT_TRUE(Carpetas().empty());
+    EXPECT_TRUE(p.Respaldos().empty());
+    EXPECT_EQ(p.Crtd(), "");
+  }
+  ::umask(antes);
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 //   cut_child restaura QR1_030226_090507.ZIP N   the set tested and staged, then cut in the swap
 //   cut_child respalda CARPETA_PROGRAMA N        Snapmake's backup run with the wipe asked and
 //                                                answered Yes, cut anywhere in it
-//   cut_child lleno QR1_030226_090507.ZIP motor|todo
+//   cut_child lleno QR1_030226_090507.ZIP motor|todo|segunda
 //                                                the set tested and staged, then its swap met by a
-//                                                full disk: the engine's writes fail (motor), or
-//                                                every write to a file (todo)
+//                                                full disk: the engine's writes fail (motor), those
+//                                                to the main database's files alone, once the other
+//                                                database is written (segunda), or every write to a
+//                                                file (todo)
 //   cut_child carga QR1_030226_090507.ZIP N      Snapload's restore of the set from its window,
 //                                                Snapmake started from the program folder, cut
 //                                                once Snapmake's result is answered (the first
@@ -29,7 +31,9 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -71,8 +75,18 @@ F Real(const char* nombre) {
 
 // A write at a position, as the engine makes them, refused as on a full disk once asked.
 using PosicionLlena = ssize_t (*)(int, const void*, size_t, off_t);
+bool DeLaPrincipal(int fd) {
+  char enlace[64];
+  char ruta[4096];
+  std::snprintf(enlace, sizeof enlace, "/proc/self/fd/%d", fd);
+  const ssize_t largo = ::readlink(enlace, ruta, sizeof ruta - 1);
+  if (largo <= 0) return false;
+  ruta[largo] = '\0';
+  return std::strstr(ruta, "/Quiravel.mdb") != nullptr;
+}
+
 ssize_t EscribeEn(PosicionLlena real, int fd, const void* datos, size_t n, off_t donde) {
-  if (lleno.load() >= 1) {
+  if (lleno.load() == 3 ? DeLaPrincipal(fd) : lleno.load() >= 1) {
     errno = ENOSPC;
     return -1;
   }
@@ -141,7 +155,7 @@ ssize_t write(int fd, const void* datos, size_t n) {
   static const auto real = Real<ssize_t (*)(int, const void*, size_t)>("write");
   struct stat estado {};
   // Files only: the standard streams and the event loop's pipes write on.
-  if (lleno.load() >= 2 && fd > 2 && ::fstat(fd, &estado) == 0 && S_ISREG(estado.st_mode)) {
+  if (lleno.load() == 2 && fd > 2 && ::fstat(fd, &estado) == 0 && S_ISREG(estado.st_mode)) {
     errno = ENOSPC;
     return -1;
   }
@@ -174,7 +188,8 @@ int main(int argc, char** argv) {
       backup::Restauracion restauracion(argv[2]);
       restauracion.Prepara(boxes, "cut_child");
       restauracion.TomaBases();
-      lleno = std::string_view(argv[3]) == "todo" ? 2 : 1;
+      const std::string_view clase = argv[3];
+      lleno = clase == "todo" ? 2 : clase == "segunda" ? 3 : 1;
       restauracion.Coloca();
       return 0;
     }

@@ -253,6 +253,24 @@ bool AlgunaMarcada(const std::vector<Intercambio::Paso>& pasos, const fs::path& 
   return false;
 }
 
+// Once the journal says the swap stands, the marks have told what they had
+// to; one left by a failure here goes at the next start, which finds the
+// journal confirmed.
+// False when one stays.
+bool OlvidaMarcas(const std::vector<Intercambio::Paso>& pasos, const Intercambio::Motor& motor) {
+  if (!motor.olvida) return true;
+  bool todas = true;
+  for (const Intercambio::Paso& p : pasos) {
+    if (p.tipo != Intercambio::Paso::Base) continue;
+    try {
+      motor.olvida(p);
+    } catch (...) {
+      todas = false;  // the data stand restored all the same
+    }
+  }
+  return todas;
+}
+
 }  // namespace
 
 Intercambio::Intercambio(fs::path escena) : escena_(std::move(escena)) {}
@@ -319,6 +337,11 @@ void Intercambio::Ejecuta(const Motor& motor, Limpieza limpieza) {
       }
     }
     SincronizaPasos(pasos_);
+    // All written before any commits: a database that cannot be written
+    // leaves every one of them as it was.
+    for (const Paso& paso : pasos_) {
+      if (paso.tipo == Paso::Base && motor.prepara) motor.prepara(paso, Marca(escena_));
+    }
     for (const Paso& paso : pasos_) {
       if (paso.tipo != Paso::Base) continue;
       motor.aplica(paso, Marca(escena_));
@@ -349,6 +372,11 @@ void Intercambio::Ejecuta(const Motor& motor, Limpieza limpieza) {
     }
     throw error;
   }
+  if (!OlvidaMarcas(pasos_, motor)) {
+    // The confirmed journal stays for the next start, which takes them out.
+    marcasPendientes_ = true;
+    return;
+  }
   if (limpieza == Limpieza::Aparte) return;
   try {
     Cierra(escena_);
@@ -361,6 +389,7 @@ Intercambio::Recuperado Intercambio::Recupera(const fs::path& escena, const Moto
   const std::optional<ContenidoDiario> diario = LeeDiario(escena);
   if (!diario) return Recuperado::Nada;
   if (diario->confirmado) {
+    OlvidaMarcas(diario->pasos, motor);
     Cierra(escena);
     return Recuperado::Completado;
   }
@@ -370,6 +399,7 @@ Intercambio::Recuperado Intercambio::Recupera(const fs::path& escena, const Moto
       if (p.tipo == Paso::Base && !motor.marcada(p, Marca(escena))) motor.aplica(p, Marca(escena));
     }
     EscribeDiario(escena, kFaseConfirmado, diario->pasos);
+    OlvidaMarcas(diario->pasos, motor);
     Cierra(escena);
     return Recuperado::Completado;
   }

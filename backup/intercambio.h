@@ -8,12 +8,15 @@
 // undoes an unconfirmed one (Recupera).
 //
 // A database that is live goes in through the engine instead (Base): its
-// contents are replaced inside its own write transaction, which commits after
-// every file has moved and before the swap is confirmed, and which leaves the
-// staging folder's name in the database as its mark. So the mark tells the
-// next start which side of the commit a cut fell on: a swap with any of its
-// databases marked is finished (the others are replaced then), one with none
-// is undone, and the engine has rolled the databases back by itself.
+// contents are replaced inside its own write transaction. Every database is
+// written first and committed only once all are written, after every file
+// has moved and before the swap is confirmed, so that a full disk met while
+// any is written leaves all as they were. Each commit leaves the staging
+// folder's name in its database as its mark, which tells the next start
+// which side of the commits a cut fell on: a swap with any of its databases
+// marked is finished (the others are replaced then), one with none is
+// undone, and the engine has rolled the databases back by itself. Once the
+// swap is confirmed, the marks go.
 //
 //   Intercambio cambio(escena);                   // same file system as the targets
 //   cambio.Retira(viejo);                         // planned: kept aside
@@ -57,12 +60,16 @@ class Intercambio {
   void Base(const std::filesystem::path& copia, const std::filesystem::path& viva);
 
   struct Paso;
-  // What the engine does for the Base steps. `aplica` commits the
-  // replacement of the step's database with `marca` as its mark; `marcada`
-  // tells whether the database holds that mark.
+  // What the engine does for the Base steps. `prepara` (when given) writes
+  // the replacement of the step's database, with `marca` as its mark, without
+  // committing it; `aplica` commits it (preparing it first when needed);
+  // `marcada` tells whether the database holds that mark; `olvida` takes the
+  // mark out of it.
   struct Motor {
+    std::function<void(const Paso&, const std::string& marca)> prepara;
     std::function<void(const Paso&, const std::string& marca)> aplica;
     std::function<bool(const Paso&, const std::string& marca)> marcada;
+    std::function<void(const Paso&)> olvida;
   };
 
   // When the kept files of a confirmed swap are deleted: before Ejecuta
@@ -87,6 +94,9 @@ class Intercambio {
 
   // Whether a failed Ejecuta left files it could not put back.
   bool Pendiente() const { return pendiente_; }
+  // Whether Ejecuta's swap stands with a mark it could not take out of a
+  // database: the journal stays, confirmed, for the next start.
+  bool MarcasPendientes() const { return marcasPendientes_; }
 
   enum class Recuperado {
     Nada,        // no journal: no swap was begun
@@ -112,6 +122,7 @@ class Intercambio {
   std::set<std::pair<unsigned long, unsigned long>> retirados_;  // device and inode of files planned aside
   std::set<std::string> carpetas_;                               // folders the plan makes
   bool pendiente_ = false;
+  bool marcasPendientes_ = false;
 };
 
 }  // namespace orvo::backup

@@ -104,11 +104,14 @@ JuegoRespaldo::JuegoRespaldo() : carpetaRespaldo_(drive::Map(kCarpetaRespaldo)) 
     // two runs in the same second only one gets the stamp.
     escena_ = carpetaRespaldo_ / NombreEscenaRespaldo(sello_);
     std::error_code ec;
-    if (drive::CreateFolder(escena_, ec)) {
+    if (drive::CreateFolder(escena_, ec, 0700)) {
       // Held before anything goes in, so that another run's start does not
       // take it for a leftover; one that did and removed it costs a retry.
       if (!bloqueo_.Toma(escena_)) continue;
-      if (!SelloUsado(carpetaRespaldo_, sello_)) return;
+      if (!SelloUsado(carpetaRespaldo_, sello_)) {
+        borrado_.emplace(escena_);
+        return;
+      }
       bloqueo_.Suelta();
       ::rmdir(escena_.c_str());
     } else if (ec) {
@@ -161,6 +164,8 @@ JuegoRespaldo::Hecho JuegoRespaldo::Haz(const Componente& componente) {
     if (!EsArchivoRegular(archivo)) {
       throw RuntimeError(53, "No se escribió el archivo de respaldo " + archivo.filename().string());
     }
+    // Whatever the umask made of it, before it gets its name in the backup folder.
+    if (::chmod(archivo.c_str(), 0600) != 0) throw err::FileError(errno, fs::path(RutaWindows(archivo)));
     std::vector<std::string> entradas = PruebaZip(archivo);
     std::sort(entradas.begin(), entradas.end());
     if (entradas != Escenificados(raiz)) {

@@ -16,10 +16,12 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "backup/bloqueo_carpeta.h"
+#include "backup/borrado_ante_senales.h"
 #include "backup/nombres_respaldo.h"
 
 namespace orvo::backup {
@@ -28,7 +30,9 @@ class JuegoRespaldo {
  public:
   // Reserves a stamp that no set in the backup folder carries, waiting for the
   // next second when this one is taken (two runs in the same second), and
-  // makes the staging folder. The backup folder must exist.
+  // makes the staging folder, which a signal that ends the program removes.
+  // The backup folder must exist. The staging folder and the archives are
+  // readable by their owner only: they hold the data and the FTP password.
   JuegoRespaldo();
   // Removes the staging folder with whatever was not published.
   ~JuegoRespaldo();
@@ -62,6 +66,7 @@ class JuegoRespaldo {
   std::filesystem::path carpetaRespaldo_;
   std::filesystem::path escena_;  // staging folder
   BloqueoCarpeta bloqueo_;        // of escena_, while this run lives
+  std::optional<BorradoAnteSenales> borrado_;
   std::string sello_;
   std::vector<std::filesystem::path> hechos_;
   std::vector<std::filesystem::path> publicados_;

@@ -1,6 +1,7 @@
 #include "backup/recuperacion.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -10,7 +11,12 @@
 #include "backup/bloqueo_carpeta.h"
 #include "backup/intercambio.h"
 #include "backup/nombres_respaldo.h"
+#include "platform/db/error.h"
 #include "platform/drive/drive.h"
+#include "platform/error.h"
+#include "platform/error/current_error.h"
+#include "platform/error/file_error.h"
+#include "platform/error/numbers.h"
 
 namespace orvo::backup {
 
@@ -25,7 +31,21 @@ std::string RecuperaRestauracion(const fs::path& escena) {
     // The swap moves database files: no program may have one open meanwhile,
     // but for those whose contents go through the engine.
     const BasesTomadas tomadas(drive::Map(kCarpetaProducto), Intercambio::BasesDelDiario(escena));
-    switch (Intercambio::Recupera(escena, MotorDeBases())) {
+    Intercambio::Recuperado recuperado = Intercambio::Recuperado::Nada;
+    try {
+      recuperado = Intercambio::Recupera(escena, MotorDeBases());
+    } catch (...) {
+      // Nothing is lost meanwhile: the journal and the staged set stay.
+      const RuntimeError error = err::CurrentError();
+      if (error.number != err::kDiskFull && error.number != db::errc::kDiskFull) throw;
+      const err::Reason razon = err::ReasonOf(ENOSPC);
+      throw RuntimeError(razon.number, std::string(razon.text) + ": no queda espacio en la unidad de " +
+                                           std::string(kCarpetaProducto) +
+                                           " para completar la restauración interrumpida (" +
+                                           escena.filename().string() +
+                                           "); se completará al volver a abrir el programa cuando haya espacio");
+    }
+    switch (recuperado) {
       case Intercambio::Recuperado::Nada:
         break;
       case Intercambio::Recuperado::Completado:

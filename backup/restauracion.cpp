@@ -1,6 +1,9 @@
 #include "backup/restauracion.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <algorithm>
@@ -152,20 +155,80 @@ std::string Restauracion::Destino(const Extraido& e, const fs::path& archivo) {
 
 void Restauracion::TomaBases() {
   basesTomadas_ = true;
+  struct Base {
+    fs::path copia;
+    std::string destino;  // named by its C: path in the engine's messages
+    fs::path viva;
+  };
+  std::vector<Base> bases;
   for (const Extraido& e : extraidos_) {
     for (const fs::path& archivo : ArchivosBajo(e.carpeta, e.componente->conservaCarpetas)) {
       if (!EsBaseDelJuego(archivo)) continue;
-      // Named by its C: path in the engine's messages.
       const std::string destino = Destino(e, archivo);
       const fs::path viva = drive::Map(destino);
       if (!db::IsDatabaseFile(viva)) continue;  // nobody can have it open as a database
-      reemplazos_.push_back(
-          {archivo, viva, std::make_unique<db::ContentsReplacement>(destino, ContrasenaPrincipal(), archivo)});
-      // The rows go in while the current data are backed up and the other
-      // files move; the commit waits for them.
-      reemplazos_.back().motor->StartWriting();
+      bases.push_back({archivo, destino, viva});
     }
   }
+  std::vector<std::pair<fs::path, fs::path>> pares;
+  for (const Base& b : bases) pares.emplace_back(b.copia, b.viva);
+  ReservaSitio(pares);
+  for (const Base& b : bases) {
+    reemplazos_.push_back(
+        {b.copia, b.viva, std::make_unique<db::ContentsReplacement>(b.destino, ContrasenaPrincipal(), b.copia)});
+    // The rows go in while the current data are backed up and the other
+    // files move; the commit waits for them.
+    reemplazos_.back().motor->StartWriting();
+  }
+}
+
+void Restauracion::ReservaSitio(const std::vector<std::pair<fs::path, fs::path>>& bases) {
+  if (bases.empty()) return;
+  const fs::path producto = drive::Map(kCarpetaProducto);
+  // Every page of the new contents goes into a database's log before its
+  // commit: a disk without room for them refuses the restore now, before
+  // anything is written. (Where the log ends up shorter, the writing itself
+  // meets the full disk, and everything stays as it was all the same.)
+  // A log that is there already is written over from its start.
+  std::uintmax_t necesario = 0;
+  for (const auto& [copia, viva] : bases) {
+    std::error_code ec;
+    const std::uintmax_t tamano = fs::file_size(copia, ec);
+    if (ec) continue;
+    fs::path log = viva;
+    log += "-wal";
+    const std::uintmax_t hay = fs::file_size(log, ec);
+    const std::uintmax_t falta = tamano + tamano / 100;
+    if (ec || hay < falta) necesario += falta - (ec ? 0 : hay);
+  }
+  std::error_code ec;
+  const fs::space_info espacio = fs::space(producto, ec);
+  if (!ec && espacio.available < necesario + kReserva) throw ComoDiscoLleno(RuntimeError(err::kDiskFull, ""));
+  // Room for each database's last page kept aside until all are written,
+  // so that the writing, which may fill the disk, never lets one database
+  // commit and the next one not. Kept where the logs are, or not at all.
+  struct stat aqui {}, alli {};
+  if (::stat(escena_.c_str(), &aqui) != 0 || ::stat(producto.c_str(), &alli) != 0 || aqui.st_dev != alli.st_dev) {
+    return;
+  }
+  const fs::path reserva = escena_ / "reserva";
+  const int fd = ::open(reserva.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) throw ComoDiscoLleno(err::FileError(errno, fs::path(RutaWindows(reserva))));
+  const int r = ::posix_fallocate(fd, 0, static_cast<off_t>(kReserva));
+  ::close(fd);
+  if (r != 0) {
+    ::unlink(reserva.c_str());
+    // A file system that cannot set room aside: the writing alone decides.
+    if (r != ENOSPC) return;
+    throw ComoDiscoLleno(err::FileError(r, fs::path(RutaWindows(reserva))));
+  }
+  reserva_ = reserva;
+}
+
+void Restauracion::LiberaSitio() {
+  if (reserva_.empty()) return;
+  ::unlink(reserva_.c_str());
+  reserva_.clear();
 }
 
 void Restauracion::Coloca() {
@@ -210,11 +273,24 @@ void Restauracion::Coloca() {
       }
     }
   }
-  const Intercambio::Motor motor{.aplica = [&](const Intercambio::Paso& paso, const std::string& marca) {
+  const auto reemplazo = [&](const Intercambio::Paso& paso) -> db::ContentsReplacement& {
     for (Reemplazo& r : reemplazos_) {
-      if (r.viva == paso.a) r.motor->Commit(marca);
+      if (r.viva == paso.a) return *r.motor;
     }
-  }, .marcada = nullptr};
+    throw RuntimeError(51, "La base de datos " + RutaWindows(paso.a) + " no se tomó para restaurarla");
+  };
+  const Intercambio::Motor motor{
+      .prepara = [&](const Intercambio::Paso& paso, const std::string& marca) { reemplazo(paso).Prepare(marca); },
+      .aplica =
+          [&](const Intercambio::Paso& paso, const std::string& marca) {
+            // All written by now: the room kept aside is for the commits.
+            LiberaSitio();
+            reemplazo(paso).Commit(marca);
+          },
+      .marcada = nullptr,
+      .olvida = [](const Intercambio::Paso& paso) {
+        db::ForgetReplacementMark(RutaWindows(paso.a), ContrasenaPrincipal());
+      }};
   try {
     cambio.Ejecuta(motor, Intercambio::Limpieza::Aparte);
   } catch (...) {
@@ -223,6 +299,10 @@ void Restauracion::Coloca() {
       throw;
     }
     throw ComoDiscoLleno(err::CurrentError());
+  }
+  if (cambio.MarcasPendientes()) {
+    escena_.clear();  // its confirmed journal tells the next start to take them out
+    return;
   }
   // The restore stands. The files it replaced and the staged copies (the
   // databases are done with theirs) go while the caller carries on and the

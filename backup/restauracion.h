@@ -10,7 +10,10 @@
 // taken by TomaBases and committed in the swap, so that a program that has
 // it open, even one that has not run a statement yet, reads the restored data
 // next, and a row stored from TomaBases on waits and lands after the restore.
-// Only a database with no live file at its place arrives as a file.
+// Only a database with no live file at its place arrives as a file. A disk
+// without room for the databases' new contents refuses the restore before
+// anything is written; one that fills while they are written leaves them all
+// as they were, since every one is written whole before any commits.
 //
 //   Restauracion r("QR1_030226_090507.ZIP");   // a main archive in the backup folder
 //   r.Prepara(dialogs, "Snapload");            // throws on a bad set; nothing touched
@@ -27,10 +30,12 @@
 // Hidden files at the top, which no set holds, stay where they are.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "backup/bloqueo_carpeta.h"
@@ -66,6 +71,13 @@ class Restauracion {
   };
 
   void ExtraeYRevisa(forms::Dialogs& dialogs, const std::string& titulo);
+  // Refuses the restore when the disk lacks room for the new contents of
+  // `bases` (staged copy, live database), and keeps some aside for their
+  // commits (reserva_).
+  void ReservaSitio(const std::vector<std::pair<std::filesystem::path, std::filesystem::path>>& bases);
+  void LiberaSitio();
+
+  static constexpr std::uintmax_t kReserva = 256 * 1024;
 
   // The Windows path a staged file of `e` goes to.
   static std::string Destino(const Extraido& e, const std::filesystem::path& archivo);
@@ -83,6 +95,7 @@ class Restauracion {
   };
   std::vector<Reemplazo> reemplazos_;
   bool basesTomadas_ = false;
+  std::filesystem::path reserva_;  // in escena_, gone with it
   std::thread limpieza_;  // of the staging folder, once the restore stands
 };
 

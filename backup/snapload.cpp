@@ -84,7 +84,10 @@ void Snapload::Form_Load() {
     return;
   }
   // Before the list: a restore cut short is finished or undone first, and
-  // the user is told which.
+  // the user is told which. One that cannot be put right now (a full disk,
+  // for one) is told too, and the list still comes: the sets, and the backup
+  // taken before that restore among them, stay within reach, and the next
+  // start tries again.
   try {
     for (const std::string& aviso : RecuperaInterrumpidos()) {
       dialogs().MsgBox(aviso, forms::Buttons::Ok, forms::Icon::Information, runtime().Title());
@@ -93,11 +96,6 @@ void Snapload::Form_Load() {
     const RuntimeError error = err::CurrentError();
     dialogs().MsgBox(std::to_string(error.number) + " " + error.what(), forms::Buttons::Ok, forms::Icon::Critical,
                      runtime().Title());
-    common::EscribeResultado(carpetaPrograma_, common::Resultado::Err);
-    resultadoFinal_ = true;
-    Unload();
-    runtime().End(1);
-    return;
   }
   const fs::path carpeta = drive::Map(kCarpetaRespaldo);
   if (drive::ListFiles(carpeta, "*").empty()) {

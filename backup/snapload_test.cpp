@@ -125,16 +125,16 @@ TEST_F(SnaploadTest, NoBackupsEndsWithSalir) {
   EXPECT_EQ(fin, 0);
 }
 
-TEST_F(SnaploadTest, InterruptedRestoreThatCannotBePutRightStopsTheStart) {
-  Respaldo();
+// Told, and the list of sets still comes: the user keeps a way back to them.
+TEST_F(SnaploadTest, InterruptedRestoreThatCannotBePutRightIsToldAndTheSetsAreListed) {
+  const std::string set = Respaldo();
   WriteFile(p.Respaldo() / "~restaura_a1B2c3/diario", "orvo intercambio 1\nfase intercambio\nR\t");
-  Ventana();
-  EXPECT_FALSE(abierta);
+  Snapload& w = Ventana();
+  EXPECT_TRUE(abierta);
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].text, "3343 El diario de restauración C:\\Quiravel\\orvoBackup\\~restaura_a1B2c3\\diario "
                                  "está dañado");
-  EXPECT_EQ(p.Crtd(), "err\r\n");
-  EXPECT_EQ(fin, 1);
+  EXPECT_EQ(w.Find<QListWidget>("File1")->findItems(QString::fromStdString(set), Qt::MatchExactly).size(), 1);
   // Left for the next start, or for whoever mends it.
   EXPECT_TRUE(fs::exists(p.Respaldo() / "~restaura_a1B2c3/diario"));
 }
@@ -432,6 +432,37 @@ TEST_F(FallaTest, CancelledWaitStopsSnapmakeAndRestoresNothing) {
   EXPECT_TRUE(respondio);
   ASSERT_NO_FATAL_FAILURE(EsperaError(18));
   SinCambios();
+}
+
+// "Cancelar" while the real Snapmake stages the current data: it stops, and
+// its uncompressed copy of the data goes with it.
+TEST_F(FallaTest, CancelledBackupLeavesNoStagingCopy) {
+  // Enough to pack that the backup takes a while: the cancel lands in it.
+  ASSERT_EQ(orvo::testing::RunCommand("head -c 48M /dev/urandom > " +
+                                      orvo::testing::Quote(p.c.Path("Quiravel/fotos.bin"))),
+            0);
+  antes = p.Captura();
+  Snapload& w = Ventana();
+  Elige(w, set);
+  bool cancelado = false;
+  QTimer repaso;
+  repaso.setInterval(5);
+  QObject::connect(&repaso, &QTimer::timeout, [&] {
+    for (const auto& e : fs::directory_iterator(p.Respaldo())) {
+      if (e.path().filename().string().starts_with("~respaldo_") && !fs::is_empty(e.path())) {
+        repaso.stop();
+        cancelado = true;
+        w.Find<QPushButton>("cancelar")->click();
+        return;
+      }
+    }
+  });
+  repaso.start();
+  w.Command5_Click();
+  ASSERT_TRUE(cancelado) << "Snapmake's backup was not seen under way";
+  ASSERT_NO_FATAL_FAILURE(EsperaError(18));
+  SinCambios();
+  EXPECT_EQ(p.Respaldos(), respaldosAntes);
 }
 
 TEST_F(FallaTest, DatabaseHeldOpenByAnotherProgram) {

@@ -69,11 +69,6 @@ Layout LayoutOf(detail::Session& s, const std::string& table) {
     detail::Statement st(s, "SELECT name FROM pragma_table_info(?, ?) ORDER BY cid", params);
     while (st.Step() == SQLITE_ROW) layout.columns.push_back(Text(st.get(), 0));
   }
-  sqlite3_stmt* probe = nullptr;
-  const std::string test = "SELECT rowid FROM " + std::string(kSource) + "." + QuoteIdentifier(table);
-  const bool hasRowid = sqlite3_prepare_v2(s.db(), test.c_str(), -1, &probe, nullptr) == SQLITE_OK;
-  sqlite3_finalize(probe);
-  if (!hasRowid) return layout;
   for (const char* alias : {"rowid", "_rowid_", "oid"}) {
     bool taken = false;
     for (const std::string& c : layout.columns) taken = taken || SameName(c, alias);
@@ -82,6 +77,14 @@ Layout LayoutOf(detail::Session& s, const std::string& table) {
       break;
     }
   }
+  if (layout.rowid.empty()) return layout;
+  // Asked by a name no column takes: a table without rowid may well have a
+  // column named "rowid", which would answer for it.
+  sqlite3_stmt* probe = nullptr;
+  const std::string test = "SELECT " + layout.rowid + " FROM " + std::string(kSource) + "." + QuoteIdentifier(table);
+  const bool hasRowid = sqlite3_prepare_v2(s.db(), test.c_str(), -1, &probe, nullptr) == SQLITE_OK;
+  sqlite3_finalize(probe);
+  if (!hasRowid) layout.rowid.clear();
   return layout;
 }
 
@@ -105,33 +108,6 @@ std::string CopyRows(detail::Session& s, const std::string& table, const Layout&
   std::string list = layout.rowid;
   for (const std::string& c : layout.columns) list += (list.empty() ? "" : ", ") + QuoteIdentifier(c);
   return "INSERT INTO main." + quoted + " (" + list + ") SELECT " + list + " FROM " + source;
-}
-
-// Makes the rows of a table that the live database and the source define
-// alike equal to the source's, writing only where they differ: the rows
-// the source lacks, or holds otherwise, go; the ones it holds and the live
-// table lacks come, each with its rowid. Values are compared as stored:
-// their type and, for text, their bytes, whatever the column's collation.
-void DiffRows(detail::Session& s, const std::string& table, const Layout& layout) {
-  const std::string quoted = QuoteIdentifier(table);
-  const std::string& r = layout.rowid;
-  std::string same = "s." + r + " = m." + r;
-  for (const std::string& c : layout.columns) {
-    const std::string q = QuoteIdentifier(c);
-    same += " AND s." + q + " IS m." + q + " COLLATE BINARY AND typeof(s." + q + ") = typeof(m." + q + ")";
-  }
-  s.Run("DELETE FROM main." + quoted + " AS m WHERE NOT EXISTS (SELECT 1 FROM " + std::string(kSource) + "." + quoted +
-        " AS s WHERE " + same + ")");
-  std::string list = r;
-  for (const std::string& c : layout.columns) list += ", " + QuoteIdentifier(c);
-  s.Run("INSERT INTO main." + quoted + " (" + list + ") SELECT " + list + " FROM " + std::string(kSource) + "." +
-        quoted + " AS s WHERE NOT EXISTS (SELECT 1 FROM main." + quoted + " AS m WHERE m." + r + " = s." + r + ")");
-}
-
-bool Defines(const std::vector<SchemaObject>& objects, const SchemaObject& o) {
-  return std::any_of(objects.begin(), objects.end(), [&](const SchemaObject& x) {
-    return x.type == o.type && x.name == o.name && x.table == o.table && x.sql == o.sql;
-  });
 }
 
 long Pragma(detail::Session& s, const std::string& sql) {
@@ -178,29 +154,19 @@ ContentsReplacement::~ContentsReplacement() {
 void ContentsReplacement::Write() {
   detail::Session& s = detail::SessionOf(cn_);
   const std::vector<SchemaObject> old = Objects(s, "main");
-  const std::vector<SchemaObject> next = Objects(s, kSource);
+  std::vector<SchemaObject> next = Objects(s, kSource);
+  // A mark that an earlier restore left in the data the set was made of is
+  // no part of them.
+  std::erase_if(next, [](const SchemaObject& o) { return SameName(o.table, kMarkTable); });
 
-  // A table both define alike keeps its pages and takes only the rows that
-  // differ: a set restored over the data it was made of writes little. Its
-  // indexes that both define alike stay too. Every other object is dropped
-  // and made again from the source's schema.
-  std::set<std::string> kept;
-  std::map<std::string, Layout> layouts;
-  for (const SchemaObject& o : next) {
-    if (o.type != "table" || o.sql.starts_with("CREATE VIRTUAL")) continue;
-    Layout layout = LayoutOf(s, o.name);
-    if (Defines(old, o) && !layout.rowid.empty()) kept.insert(o.name);
-    layouts.emplace(o.name, std::move(layout));
-  }
-  const auto stays = [&](const SchemaObject& o) {
-    return (o.type == "table" || o.type == "index") && kept.contains(o.table) && Defines(next, o);
-  };
-  // Triggers first, so that none fires on the rows written here, and views,
-  // which name tables; a table's indexes go with it.
-  for (const char* type : {"trigger", "view", "table", "index"}) {
+  // Every object goes and is made again from the source's schema, rows
+  // copied whole: no object or row of the live database survives that the
+  // source does not hold as it is. Triggers first, so that none fires on the
+  // rows written here, and views, which name tables; a table's indexes go
+  // with it.
+  for (const char* type : {"trigger", "view", "table"}) {
     for (const SchemaObject& o : old) {
-      if (o.type != type || stays(o)) continue;
-      if (o.type == "index" && !kept.contains(o.table)) continue;  // went with its table
+      if (o.type != type) continue;
       std::string kind = o.type;
       for (char& c : kind) c = static_cast<char>(c - 'a' + 'A');
       s.Run("DROP " + kind + " main." + QuoteIdentifier(o.name));
@@ -208,26 +174,31 @@ void ContentsReplacement::Write() {
   }
   // Unqualified, each statement as the source stored it creates in main.
   for (const SchemaObject& o : next) {
-    if (o.type == "table" && !kept.contains(o.name)) s.Run(o.sql);
+    if (o.type == "table") s.Run(o.sql);
   }
   for (const SchemaObject& o : next) {
     if (o.type != "table" || o.sql.starts_with("CREATE VIRTUAL")) continue;
-    const Layout& layout = layouts.at(o.name);
-    if (kept.contains(o.name)) {
-      DiffRows(s, o.name, layout);
-    } else {
-      s.Run(CopyRows(s, o.name, layout));
-    }
+    s.Run(CopyRows(s, o.name, LayoutOf(s, o.name)));
   }
+  // The engine's own tables that hold the data's state: the sequences of
+  // AUTOINCREMENT and the planner's statistics.
   if (HasTable(s, "main", "sqlite_sequence")) s.Run("DELETE FROM main.sqlite_sequence");
   if (HasTable(s, kSource, "sqlite_sequence")) {
     s.Run("INSERT INTO main.sqlite_sequence (name, seq) SELECT name, seq FROM " + std::string(kSource) +
           ".sqlite_sequence");
   }
+  if (HasTable(s, "main", "sqlite_stat1")) {
+    if (HasTable(s, kSource, "sqlite_stat1")) {
+      s.Run("DELETE FROM main.sqlite_stat1");
+      s.Run("INSERT INTO main.sqlite_stat1 SELECT * FROM " + std::string(kSource) + ".sqlite_stat1");
+    } else {
+      s.Run("DROP TABLE main.sqlite_stat1");
+    }
+  }
   // After the rows, so that no trigger fires on the copy.
   for (const char* type : {"index", "view", "trigger"}) {
     for (const SchemaObject& o : next) {
-      if (o.type == type && !stays(o)) s.Run(o.sql);
+      if (o.type == type) s.Run(o.sql);
     }
   }
   s.Run("PRAGMA main.user_version = " +
@@ -257,7 +228,8 @@ void ContentsReplacement::StartWriting() {
   }
 }
 
-void ContentsReplacement::Commit(std::string_view mark) {
+void ContentsReplacement::Prepare(std::string_view mark) {
+  if (prepared_) return;
   detail::Session& s = detail::SessionOf(cn_);
   if (writer_.joinable()) {
     writer_.join();
@@ -272,6 +244,16 @@ void ContentsReplacement::Commit(std::string_view mark) {
   s.Run("CREATE TABLE " + table + " (mark TEXT)");
   const Value value{std::string(mark)};
   s.Run("INSERT INTO " + table + " VALUES (?)", {&value, 1});
+  // Every page written so far goes into the log now, where a full disk
+  // still leaves everything as it was; the commit adds one page to it.
+  // (The flush leaves no message of its own on the connection.)
+  if (const int rc = sqlite3_db_cacheflush(s.db()); rc != SQLITE_OK) detail::ThrowEngineError(nullptr, rc, {}, s.name());
+  prepared_ = true;
+}
+
+void ContentsReplacement::Commit(std::string_view mark) {
+  Prepare(mark);
+  detail::Session& s = detail::SessionOf(cn_);
 
   // The commit alone makes the rows durable (in the log); the log's copy
   // into the file follows on its own thread, beside whatever the caller
@@ -290,6 +272,16 @@ void ContentsReplacement::Commit(std::string_view mark) {
   } catch (...) {
     checkpoint();  // committed all the same: no thread only means no company
   }
+}
+
+void ForgetReplacementMark(std::string_view live, std::string_view password) {
+  Connection cn;
+  cn.OpenFile(live, password);
+  detail::Session& s = detail::SessionOf(cn);
+  if (!HasTable(s, "main", kMarkTable)) return;
+  Transaction t = cn.Begin();
+  s.Run("DROP TABLE main." + QuoteIdentifier(kMarkTable));
+  t.Commit();
 }
 
 bool ReplacementMarked(std::string_view live, std::string_view password, std::string_view mark) {

@@ -9,20 +9,23 @@
 // (under their busy timeout) and lose nothing; readers go on reading the data
 // as it stood, and a consistent copy (Connection::Snapshot, in this program or
 // another) can be taken meanwhile. Commit makes the live database hold the
-// source's contents: a table both define alike keeps its pages and indexes
-// and takes only the rows that differ (compared by type and bytes); every
-// other table, index, view and trigger is dropped and made again from the
-// source's schema, its rows copied with their rowids; then it commits. Cut
-// short before the commit (an error, the process killed, power lost), the
-// live database is whole as it was: the engine's own rollback.
+// source's contents: every table, index, view and trigger of the live one is
+// dropped and made again from the source's schema, its rows copied with their
+// rowids, so that afterwards each object and each row (its storage class and
+// bytes) is the source's; then it commits. Cut short before the commit (an
+// error, a full disk, the process killed, power lost), the live database is
+// whole as it was: the engine's own rollback.
 //
 //   orvo::db::ContentsReplacement r("C:\\Quiravel\\Quiravel.mdb", "LUMAK", staged);   // write lock held
 //   ... Snapmake copies the live data meanwhile ...
+//   r.Prepare("~restaura_a1B2c3");       // all written, nothing seen yet; throws on a full disk
 //   r.Commit("~restaura_a1B2c3");        // the live database now holds the staged one's contents
 //   orvo::db::ReplacementMarked("C:\\Quiravel\\Quiravel.mdb", "LUMAK", "~restaura_a1B2c3");   // true
+//   orvo::db::ForgetReplacementMark("C:\\Quiravel\\Quiravel.mdb", "LUMAK");   // the data alone again
 //
 // The mark is written in the same transaction, so that whoever finds the work
-// cut short can tell afterwards whether this commit happened.
+// cut short can tell afterwards whether this commit happened; once that is
+// known, it goes.
 #pragma once
 
 #include <atomic>
@@ -56,11 +59,18 @@ class ContentsReplacement {
   // is seen by other connections before Commit.
   void StartWriting();
 
-  // Replaces the contents (waiting for StartWriting's thread, or writing them
-  // now) and commits, with `mark` stored beside them. On failure (a full
-  // disk: 3026 naming the live file) nothing is changed. The rows stand,
-  // durable, when it returns; copying them from the log into the file (the
-  // checkpoint) goes on beside the caller until the object goes.
+  // Writes the whole replacement, with `mark` stored beside it, into the
+  // held transaction (waiting for StartWriting's thread, or writing it now)
+  // and puts its pages in the log, so that a full disk is met here (3026
+  // naming the live file), where nothing has changed, and the commit has a
+  // single page left to write. Several databases replaced together are all
+  // prepared before the first commits.
+  void Prepare(std::string_view mark);
+
+  // Prepares (when not done) and commits. On failure nothing is changed.
+  // The rows stand, durable, when it returns; copying them from the log
+  // into the file (the checkpoint) goes on beside the caller until the
+  // object goes.
   void Commit(std::string_view mark);
 
  private:
@@ -72,10 +82,15 @@ class ContentsReplacement {
   std::atomic<bool> stop_{false};  // the writer's statements are cut short
   std::exception_ptr failure_;     // of the writer thread
   bool written_ = false;
+  bool prepared_ = false;
   std::thread checkpoint_;
 };
 
 // Whether the database at `live` holds `mark` from a committed replacement.
 bool ReplacementMarked(std::string_view live, std::string_view password, std::string_view mark);
+
+// Takes a committed replacement's mark out of the database at `live`, once
+// its caller has recorded that the commit happened.
+void ForgetReplacementMark(std::string_view live, std::string_view password);
 
 }  // namespace orvo::db

@@ -1,13 +1,19 @@
 #include "platform/db/replace_contents.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/db/database.h"
 #include "platform/db/database_file.h"
@@ -93,9 +99,9 @@ TEST_F(ReplaceContentsTest, LiveDatabaseHoldsTheSourceWithItsRowidsAndObjects) {
 }
 
 // A set restored over the data it was made of: the tables that both define
-// alike take only the rows that differ, and end exactly as the source's,
-// down to each value's type and the letter case of text in a column that
-// compares without it; no trigger fires on the rows written.
+// alike end exactly as the source's, down to each value's type and the
+// letter case of text in a column that compares without it; no trigger fires
+// on the rows written.
 TEST_F(ReplaceContentsTest, TablesDefinedAlikeEndAsTheSourceValueForValue) {
   fs::remove(source);
   Database::Create(source.string(), ";LANGID=0x0409;CP=1252;COUNTRY=0", "LUMAK");
@@ -132,6 +138,145 @@ TEST_F(ReplaceContentsTest, TablesDefinedAlikeEndAsTheSourceValueForValue) {
   EXPECT_EQ(Rows("PRAGMA integrity_check"), "ok\n");
   EXPECT_EQ(Rows("SELECT name FROM sqlite_master WHERE type IN ('index', 'trigger') ORDER BY name"), "anota\nix_nombre\n");
   EXPECT_TRUE(ReplacementMarked(kLive, "LUMAK", "~restaura_1"));
+}
+
+// Everything a database holds, object by object and value by value: each
+// schema object's text, then each table's rows with their rowids, every value
+// as its storage class and its bytes (a real's own bits, so -0.0 is not 0.0).
+std::string Dump(const fs::path& file) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return "no se abre";
+  }
+  const auto rows = [&](const std::string& sql, bool sorted) {
+    std::vector<std::string> out;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return std::vector<std::string>{sql};
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      std::string row;
+      for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        row += '|';
+        switch (sqlite3_column_type(st, i)) {
+          case SQLITE_NULL: row += "null"; break;
+          case SQLITE_INTEGER: row += "int " + std::to_string(sqlite3_column_int64(st, i)); break;
+          case SQLITE_FLOAT: {
+            const double d = sqlite3_column_double(st, i);
+            std::uint64_t bits;
+            std::memcpy(&bits, &d, sizeof bits);
+            char hex[24];
+            std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(bits));
+            row += std::string("real ") + hex;
+            break;
+          }
+          default: {
+            const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(st, i));
+            row += sqlite3_column_type(st, i) == SQLITE_TEXT ? "text " : "blob ";
+            for (int k = 0; k < sqlite3_column_bytes(st, i); ++k) {
+              char hex[4];
+              std::snprintf(hex, sizeof hex, "%02x", bytes[k]);
+              row += hex;
+            }
+          }
+        }
+      }
+      out.push_back(row);
+    }
+    sqlite3_finalize(st);
+    if (sorted) std::sort(out.begin(), out.end());
+    return out;
+  };
+  const auto names = [&](const std::string& sql) {
+    std::vector<std::string> out;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return out;
+  };
+  std::string dump;
+  for (const std::string& o : rows("SELECT type, name, tbl_name, sql FROM sqlite_master", true)) dump += o + "\n";
+  std::vector<std::string> tables = names("SELECT name FROM sqlite_master WHERE type = 'table'");
+  std::sort(tables.begin(), tables.end());
+  for (const std::string& t : tables) {
+    std::string quoted = "\"";
+    for (char ch : t) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    quoted += "\"";
+    // The rowid by a name that no column takes; a table without one lists its rows in order.
+    std::string rowid;
+    const std::vector<std::string> columns = names("SELECT name FROM pragma_table_info('" + t + "')");
+    for (const char* alias : {"rowid", "_rowid_", "oid"}) {
+      const bool taken = std::any_of(columns.begin(), columns.end(),
+                                     [&](const std::string& c) { return sqlite3_stricmp(c.c_str(), alias) == 0; });
+      if (rowid.empty() && !taken) rowid = alias;
+    }
+    std::vector<std::string> r = rows("SELECT " + rowid + ", * FROM " + quoted + " ORDER BY 1", false);
+    if (rowid.empty() || (r.size() == 1 && r[0].starts_with("SELECT"))) r = rows("SELECT * FROM " + quoted, true);
+    dump += "== " + t + "\n";
+    for (const std::string& row : r) dump += row + "\n";
+  }
+  sqlite3_close(db);
+  return dump;
+}
+
+// After the commit and the mark's removal, the live database is the source
+// object by object and value by value, whatever the two held alike before.
+TEST_F(ReplaceContentsTest, LiveDatabaseEndsExactlyAsTheSource) {
+  struct Caso {
+    const char* nombre;
+    std::vector<std::string> ambas, viva, fuente;
+  };
+  const std::vector<Caso> casos = {
+      {"an index only in the source", {"CREATE TABLE T (a, b)", "INSERT INTO T VALUES (1, 2)"}, {},
+       {"CREATE INDEX ix ON T (b)"}},
+      {"an index redefined under the same name", {"CREATE TABLE T (a, b)", "INSERT INTO T VALUES (1, 2)"},
+       {"CREATE INDEX ix ON T (a)"}, {"CREATE INDEX ix ON T (b, a)"}},
+      {"a unique index", {"CREATE TABLE T (a, b)", "INSERT INTO T VALUES (1, 2)"}, {"CREATE INDEX ix ON T (a)"},
+       {"CREATE UNIQUE INDEX ix ON T (a)"}},
+      {"-0.0 against 0.0", {"CREATE TABLE T (x, r REAL)"}, {"INSERT INTO T VALUES (0.0, 0.0)"},
+       {"INSERT INTO T VALUES (-0.0, -0.0)"}},
+      {"a table without rowid with a column named rowid", {}, {"CREATE TABLE W (rowid TEXT PRIMARY KEY, v)"},
+       {"CREATE TABLE W (rowid TEXT PRIMARY KEY, v) WITHOUT ROWID", "INSERT INTO W VALUES ('b', 2)",
+        "INSERT INTO W VALUES ('a', x'00')"}},
+      {"a rowid table with a column named rowid",
+       {"CREATE TABLE R (rowid, v)"}, {"INSERT INTO R VALUES (1, 1)"},
+       {"INSERT INTO R (_rowid_, rowid, v) VALUES (7, 'x', 1)", "INSERT INTO R (_rowid_, rowid, v) VALUES (3, 'y', 2)"}},
+      {"objects only in the live database", {"CREATE TABLE T (a)", "INSERT INTO T VALUES (1)"},
+       {"CREATE VIEW V AS SELECT * FROM T", "CREATE TRIGGER g AFTER DELETE ON T BEGIN SELECT 1; END",
+        "CREATE TABLE Sobra (z)", "CREATE INDEX iz ON T (a)"},
+       {}},
+      {"the same rows under other rowids", {"CREATE TABLE T (a)"},
+       {"INSERT INTO T (rowid, a) VALUES (1, 'x')", "INSERT INTO T (rowid, a) VALUES (2, 'y')"},
+       {"INSERT INTO T (rowid, a) VALUES (2, 'x')", "INSERT INTO T (rowid, a) VALUES (5, 'y')"}},
+  };
+  int n = 0;
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    const std::string viva = "C:\\Quiravel\\caso" + std::to_string(++n) + ".mdb";
+    const fs::path fuente = c.Path("fuente" + std::to_string(n) + ".mdb");
+    Database::Create(viva, ";LANGID=0x0409;CP=1252;COUNTRY=0", "LUMAK");
+    Database::Create(fuente.string(), ";LANGID=0x0409;CP=1252;COUNTRY=0", "LUMAK");
+    for (const auto& [archivo, propias] : {std::pair{viva, &caso.viva}, std::pair{fuente.string(), &caso.fuente}}) {
+      Connection cn;
+      cn.OpenFile(archivo, "LUMAK");
+      for (const std::string& sql : caso.ambas) cn.Execute(sql);
+      for (const std::string& sql : *propias) cn.Execute(sql);
+    }
+    const fs::path vivaLinux = c.Path("Quiravel/caso" + std::to_string(n) + ".mdb");
+    ASSERT_NE(Dump(vivaLinux), Dump(fuente));
+    {
+      ContentsReplacement r(viva, "LUMAK", fuente);
+      r.StartWriting();
+      r.Commit("~restaura_1");
+    }
+    EXPECT_TRUE(ReplacementMarked(viva, "LUMAK", "~restaura_1"));
+    ForgetReplacementMark(viva, "LUMAK");
+    EXPECT_FALSE(ReplacementMarked(viva, "LUMAK", "~restaura_1"));
+    EXPECT_EQ(Dump(vivaLinux), Dump(fuente));
+    EXPECT_EQ(Sqlite(vivaLinux, "PRAGMA integrity_check"), "ok\n");
+  }
+  // What the comparison rests on: the source does hold a negative zero.
+  EXPECT_NE(Dump(c.Path("fuente4.mdb")).find("real 8000000000000000"), std::string::npos);
 }
 
 TEST_F(ReplaceContentsTest, WithoutCommitTheLiveDatabaseStaysAsItWas) {
