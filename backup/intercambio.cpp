@@ -14,6 +14,7 @@
 #include "platform/error/file_error.h"
 #include "platform/drive/fitting_name.h"
 #include "platform/drive/whole_file.h"
+#include "platform/drive/windows_path.h"
 #include "platform/error.h"
 #include "platform/error/current_error.h"
 
@@ -91,7 +92,7 @@ std::optional<ContenidoDiario> LeeDiario(const fs::path& escena) {
   if (!Existe(ruta)) return std::nullopt;
   std::ifstream entrada(ruta, std::ios::binary);
   const auto danado = [&] {
-    return RuntimeError(3343, "El diario de restauración " + RutaWindows(ruta) + " está dañado");
+    return RuntimeError(3343, "El diario de restauración " + drive::WindowsPath(ruta) + " está dañado");
   };
   std::string linea;
   if (!std::getline(entrada, linea) || linea != kCabecera || !std::getline(entrada, linea)) throw danado();
@@ -320,7 +321,7 @@ void Intercambio::Ejecuta(const Motor& motor, Limpieza limpieza) {
       pendiente_ = true;
       error = RuntimeError(error.number, std::string(error.what()) +
                                              "\nNo se pudieron devolver todos los archivos anteriores; quedan en " +
-                                             RutaWindows(Guarda(escena_)));
+                                             drive::WindowsPath(Guarda(escena_)));
     }
     throw error;
   }
@@ -350,7 +351,7 @@ Intercambio::Recuperado Intercambio::Recupera(const fs::path& escena, const Moto
   }
   if (!Deshace(diario->pasos)) {
     throw RuntimeError(75, "No se pudieron devolver todos los archivos anteriores a una restauración interrumpida; "
-                           "quedan en " + RutaWindows(Guarda(escena)));
+                           "quedan en " + drive::WindowsPath(Guarda(escena)));
   }
   SincronizaPasos(diario->pasos);
   Cierra(escena);

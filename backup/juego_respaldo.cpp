@@ -17,6 +17,7 @@
 #include "platform/drive/drive.h"
 #include "platform/error/file_error.h"
 #include "platform/drive/wildcard.h"
+#include "platform/drive/windows_path.h"
 #include "platform/error.h"
 
 namespace orvo::backup {
@@ -65,7 +66,7 @@ void EscenaArchivo(const fs::path& origen, const fs::path& destino) {
   if (EsBaseDelJuego(origen)) {
     // Checked on a copy of its own, so that nothing of the check lands beside the original.
     fs::copy_file(origen, destino);
-    RevisaBase(destino, RutaWindows(origen), "");
+    RevisaBase(destino, drive::WindowsPath(origen), "");
     return;
   }
   std::error_code ec;
@@ -129,17 +130,17 @@ JuegoRespaldo::Hecho JuegoRespaldo::Haz(const Componente& componente) {
 
   const fs::path raiz = escena_ / CarpetaEnEscena(componente);
   fs::create_directories(raiz);
-  const std::string raizWindows = RutaWindows(raiz);
+  const std::string raizWindows = drive::WindowsPath(raiz);
   std::vector<std::string> nombres;
   const auto agrega = [&](const Fuente& f, const fs::path& real) {
     const fs::path copia = EnEscena(raiz, f.ruta);
     if (f.patron.empty()) {
       fs::create_directories(copia.parent_path());
       EscenaArchivo(real, copia);
-      nombres.push_back(RutaWindows(copia));
+      nombres.push_back(drive::WindowsPath(copia));
     } else {
       EscenaCarpeta(real, copia);
-      nombres.push_back(RutaWindows(copia) + "\\" + std::string(f.patron));
+      nombres.push_back(drive::WindowsPath(copia) + "\\" + std::string(f.patron));
     }
   };
   agrega(componente.principal, fuente);
@@ -152,12 +153,12 @@ JuegoRespaldo::Hecho JuegoRespaldo::Haz(const Componente& componente) {
   const fs::path archivo = escena_ / NombreArchivo(componente, sello_);
   Hecho hecho;
   hecho.hecho = true;
-  const ResultadoZip zip = Comprime(RutaWindows(archivo), nombres, raizWindows);
+  const ResultadoZip zip = Comprime(drive::WindowsPath(archivo), nombres, raizWindows);
   hecho.resultado = zip.resultado;
   hecho.mensaje = zip.mensaje;
   if (zip.resultado == 0) {
     if (!EsArchivoRegular(archivo)) {
-      throw RuntimeError(53, "No se escribió el archivo de respaldo " + archivo.filename().string());
+      throw err::FileNotFound(drive::WindowsPath(archivo));
     }
     std::vector<std::string> entradas = PruebaZip(archivo);
     std::sort(entradas.begin(), entradas.end());
@@ -181,7 +182,7 @@ void JuegoRespaldo::Publica() {
       const fs::path destino = carpetaRespaldo_ / archivo.filename();
       // A second name first and the first removed after: unlike a rename,
       // making a name never replaces a file that is already there.
-      if (::link(archivo.c_str(), destino.c_str()) != 0) throw err::FileError(errno, fs::path(RutaWindows(destino)));
+      if (::link(archivo.c_str(), destino.c_str()) != 0) throw err::FileError(errno, destino);
       publicados_.push_back(destino);
       ::unlink(archivo.c_str());
     }

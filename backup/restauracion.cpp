@@ -20,6 +20,7 @@
 #include "platform/error.h"
 #include "platform/error/current_error.h"
 #include "platform/db/error.h"
+#include "platform/drive/windows_path.h"
 #include "platform/text/nocase.h"
 
 namespace orvo::backup {
@@ -114,7 +115,7 @@ void Restauracion::ExtraeYRevisa(forms::Dialogs& dialogs, const std::string& tit
   const auto extrae = [&](const fs::path& archivo, const fs::path& carpeta, const Componente& componente) {
     fs::create_directories(carpeta);
     const ResultadoZip r =
-        backup::Extrae(RutaWindows(archivo), RutaWindows(carpeta), componente.conservaCarpetas, dialogs, titulo);
+        backup::Extrae(drive::WindowsPath(archivo), drive::WindowsPath(carpeta), componente.conservaCarpetas, dialogs, titulo);
     if (r.resultado != 0) {
       throw RuntimeError(3343, "No se pudo extraer " + archivo.filename().string() + ":\n" + r.mensaje);
     }
@@ -143,7 +144,7 @@ void Restauracion::ExtraeYRevisa(forms::Dialogs& dialogs, const std::string& tit
 }
 
 std::string Restauracion::Destino(const Extraido& e, const fs::path& archivo) {
-  if (e.componente->conservaCarpetas) return EnUnidadC(archivo.lexically_relative(e.carpeta));
+  if (e.componente->conservaCarpetas) return drive::OnDriveCRelative(archivo.lexically_relative(e.carpeta));
   return std::string(e.componente->restauraEn) + '\\' + archivo.filename().string();
 }
 
