@@ -12,6 +12,8 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "backup/borra_tablas.h"
 #include "backup/respaldo_prueba.h"
@@ -23,6 +25,7 @@
 #include "platform/process/process.h"
 #include "platform/testsupport/child.h"
 #include "platform/testsupport/commands.h"
+#include "platform/testsupport/machine_states.h"
 #include "platform/testsupport/sqlite_session.h"
 
 namespace orvo::backup {
@@ -325,6 +328,48 @@ TEST(SnapmakeProgramaTest, UnattendedRunWithNoDisplayEndsWithItsMessageOnStandar
       EXPECT_TRUE(p.Respaldos().empty());
     }
     caso.deshace(p);
+  }
+}
+
+// The states of the machine, said as what they are: drive C: full (the
+// database is sound, and no backup is called damaged) or mounted read-only
+// (no permission would change it). The run that failed leaves nothing of its
+// own beside the databases, and no set.
+TEST(SnapmakeProgramaTest, UnattendedRunOnAFullOrReadOnlyDriveSaysSoAndLeavesNothing) {
+  const struct {
+    const char* nombre;
+    bool lleno;
+    const char* mensaje;
+  } casos[] = {
+      {"full disk", true, "Disco lleno: 'C:\\Quiravel\\Quiravel.mdb'"},
+      {"read-only mount", false,
+       "Error de acceso a la ruta o el archivo: 'C:\\Quiravel\\orvoBackup': el sistema de archivos es de sólo "
+       "lectura"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    prueba::Prueba p;
+    p.Llena();
+    p.InstalaSnapmake();
+    common::CreaMarcador(p.programa, common::kMarcadorSnapmake);
+    std::optional<orvo::testing::FullDisk> lleno;
+    std::optional<orvo::testing::ReadOnlyMount> soloLectura;
+    const std::string& sinEstado =
+        caso.lleno ? lleno.emplace(p.c.Root()).Unavailable() : soloLectura.emplace(p.c.Root()).Unavailable();
+    if (!sinEstado.empty()) GTEST_SKIP() << sinEstado;
+    const auto [estado, dicho] = Desatendido(p, "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM");
+    EXPECT_EQ(estado, 1);
+    EXPECT_EQ(p.Crtd(), "");
+    EXPECT_NE(dicho.find(caso.mensaje), std::string::npos) << dicho;
+    EXPECT_EQ(dicho.find("no reconocido"), std::string::npos) << dicho;
+    EXPECT_EQ(dicho.find("Permiso"), std::string::npos) << dicho;
+    std::vector<std::string> companeros;
+    for (const auto& entrada : fs::directory_iterator(p.c.Path("Quiravel"))) {
+      const std::string nombre = entrada.path().filename().string();
+      if (nombre.ends_with("-wal") || nombre.ends_with("-shm")) companeros.push_back(nombre);
+    }
+    EXPECT_TRUE(companeros.empty()) << companeros.front();
+    EXPECT_TRUE(p.Respaldos().empty());
   }
 }
 
