@@ -246,6 +246,13 @@ RuntimeError InternetTransfer::Session::ErrorOf(CURLcode code) const {
     case CURLE_COULDNT_CONNECT:
       return RuntimeError(kErrorCannotConnect, "No se puede conectar con el servidor FTP " + server);
     case CURLE_OPERATION_TIMEDOUT:
+      // The transfer library reports a 421, whenever it comes, as a time-out;
+      // nothing waited, and the server said why it does not go on.
+      if (reply.starts_with("421")) {
+        const std::string sinEntregar = operation == Operation::Recv || listado ? " y no entregó " + lo : "";
+        return RuntimeError(kErrorServerRefused,
+                            "El servidor FTP " + server + " no está disponible" + sinEntregar + "." + Respuesta(reply));
+      }
       return RuntimeError(kErrorTimeout, "Se agotó el tiempo de espera de la solicitud al servidor FTP " + server);
     case CURLE_WRITE_ERROR:
       return LocalFileError(writeError, target);
