@@ -256,6 +256,13 @@ TEST(SnapmakeProgramaTest, UnattendedRunWritesOkAndConsumesItsMarker) {
   EXPECT_FALSE(fs::exists(p.c.Path("Quiravel/Quiravel.mdb-wal")));
 }
 
+// Data, the installed program and its marker: an unattended run ready to start.
+void ListoParaDesatendido(prueba::Prueba& p) {
+  p.Llena();
+  p.InstalaSnapmake();
+  common::CreaMarcador(p.programa, common::kMarcadorSnapmake);
+}
+
 // The installed Snapmake run unattended ("1") under env's `entorno`, its
 // standard error into a file read once it has ended: its status and that text.
 std::pair<std::optional<int>, std::string> Desatendido(prueba::Prueba& p, const std::string& entorno) {
@@ -313,9 +320,7 @@ TEST(SnapmakeProgramaTest, UnattendedRunWithNoDisplayEndsWithItsMessageOnStandar
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
     prueba::Prueba p;
-    p.Llena();
-    p.InstalaSnapmake();
-    common::CreaMarcador(p.programa, common::kMarcadorSnapmake);
+    ListoParaDesatendido(p);
     caso.prepara(p);
     const auto [estado, dicho] = Desatendido(p, "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM");
     EXPECT_EQ(estado, caso.estado);
@@ -349,9 +354,7 @@ TEST(SnapmakeProgramaTest, UnattendedRunOnAFullOrReadOnlyDriveSaysSoAndLeavesNot
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
     prueba::Prueba p;
-    p.Llena();
-    p.InstalaSnapmake();
-    common::CreaMarcador(p.programa, common::kMarcadorSnapmake);
+    ListoParaDesatendido(p);
     std::optional<orvo::testing::FullDisk> lleno;
     std::optional<orvo::testing::ReadOnlyMount> soloLectura;
     const std::string& sinEstado =
@@ -390,9 +393,7 @@ TEST(SnapmakeProgramaTest, ScheduledRunWritesOnlyItsOwnMessagesOnStandardError) 
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
     prueba::Prueba p;
-    p.Llena();
-    p.InstalaSnapmake();
-    common::CreaMarcador(p.programa, common::kMarcadorSnapmake);
+    ListoParaDesatendido(p);
     caso.prepara(p);
     const auto [estado, dicho] = Desatendido(p, "-u XDG_RUNTIME_DIR -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen");
     EXPECT_EQ(estado, caso.estado);
