@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/drive/drive.h"
+#include "platform/drive/windows_path.h"
 #include "backup/cgunzipfiles.h"
 #include "backup/cgzipfiles.h"
 #include "platform/error.h"
@@ -49,7 +49,7 @@ ResultadoZip Extrae(std::string_view archivo, std::string_view carpeta, bool con
 
 std::vector<std::string> PruebaZip(const fs::path& archivo) {
   zip::UnzipOptions opciones;
-  opciones.zipFileName = RutaWindows(archivo);
+  opciones.zipFileName = drive::WindowsPath(archivo);
   opciones.test = 1;
   opciones.quietLevel = 2;
   std::vector<std::string> nombres;
@@ -63,25 +63,6 @@ std::vector<std::string> PruebaZip(const fs::path& archivo) {
     throw RuntimeError(3343, "El archivo " + archivo.filename().string() + " está dañado:\n" + mensaje);
   }
   return nombres;
-}
-
-std::string RutaWindows(const fs::path& ruta) {
-  const fs::path raiz = fs::weakly_canonical(drive::Root());
-  const fs::path absoluta = fs::weakly_canonical(ruta);
-  const fs::path relativa = absoluta.lexically_relative(raiz);
-  if (relativa.empty() || *relativa.begin() == "..") {
-    throw RuntimeError(76, "No se ha encontrado la ruta de acceso: " + ruta.string());
-  }
-  return relativa == "." ? std::string("C:") : EnUnidadC(relativa);
-}
-
-std::string EnUnidadC(const fs::path& relativa) {
-  std::string texto = "C:";
-  for (const fs::path& parte : relativa) {
-    texto += '\\';
-    texto += parte.string();
-  }
-  return texto;
 }
 
 }  // namespace orvo::backup

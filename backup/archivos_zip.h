@@ -40,12 +40,4 @@ ResultadoZip Extrae(std::string_view archivo, std::string_view carpeta, bool con
 // name would land outside the folder it is extracted into.
 std::vector<std::string> PruebaZip(const std::filesystem::path& archivo);
 
-// The Windows spelling ("C:\a\b") of a path under drive C:, for the calls
-// above. Throws orvo::RuntimeError when the path lies outside the drive.
-std::string RutaWindows(const std::filesystem::path& ruta);
-
-// The Windows path on drive C: of a path relative to the drive's root:
-// "Quiravel/Res/foto.jpg" -> "C:\Quiravel\Res\foto.jpg".
-std::string EnUnidadC(const std::filesystem::path& relativa);
-
 }  // namespace orvo::backup

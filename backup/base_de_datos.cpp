@@ -10,6 +10,7 @@
 #include "platform/db/database_file.h"
 #include "platform/db/error.h"
 #include "platform/db/replace_contents.h"
+#include "platform/drive/windows_path.h"
 #include "platform/error.h"
 #include "platform/text/nocase.h"
 
@@ -29,8 +30,8 @@ std::string PrimeraLinea(const std::string& texto) { return texto.substr(0, text
 void CopiaConsistente(const fs::path& origen, const fs::path& destino) {
   db::Connection cn;
   // Named by their C: paths, as every message of the programs names files.
-  cn.OpenFile(RutaWindows(origen), ContrasenaPrincipal());
-  cn.Snapshot(RutaWindows(destino));
+  cn.OpenFile(drive::WindowsPath(origen), ContrasenaPrincipal());
+  cn.Snapshot(drive::WindowsPath(destino));
   cn.Close();
 }
 
@@ -47,7 +48,7 @@ BasesTomadas::BasesTomadas(const fs::path& carpeta, const std::vector<fs::path>&
     if (!entrada.is_regular_file(ec) || !db::IsDatabaseFile(entrada.path())) continue;
     db::ExclusiveUse uso(entrada.path().string());
     if (!uso.Taken()) {
-      throw db::FileInUse(RutaWindows(entrada.path()));
+      throw db::FileInUse(drive::WindowsPath(entrada.path()));
     }
     tomadas_.push_back(std::move(uso));
   }
@@ -60,7 +61,7 @@ void RevisaBase(const fs::path& ruta, std::string_view destino, std::string_view
   {
     db::Connection cn;
     try {
-      cn.OpenFile(RutaWindows(ruta), ContrasenaPrincipal());
+      cn.OpenFile(drive::WindowsPath(ruta), ContrasenaPrincipal());
       const std::vector<std::string> problemas = db::IntegrityProblems(cn);
       if (!problemas.empty()) falla = db::FirstProblem(problemas);
     } catch (const RuntimeError& e) {
@@ -84,15 +85,15 @@ Intercambio::Motor MotorDeBases() {
   return {.prepara = nullptr,
           .aplica =
               [](const Intercambio::Paso& paso, const std::string& marca) {
-                db::ContentsReplacement reemplazo(RutaWindows(paso.a), ContrasenaPrincipal(), paso.de);
+                db::ContentsReplacement reemplazo(drive::WindowsPath(paso.a), ContrasenaPrincipal(), paso.de);
                 reemplazo.Commit(marca);
               },
           .marcada =
               [](const Intercambio::Paso& paso, const std::string& marca) {
-                return db::ReplacementMarked(RutaWindows(paso.a), ContrasenaPrincipal(), marca);
+                return db::ReplacementMarked(drive::WindowsPath(paso.a), ContrasenaPrincipal(), marca);
               },
           .olvida = [](const Intercambio::Paso& paso) {
-            db::ForgetReplacementMark(RutaWindows(paso.a), ContrasenaPrincipal());
+            db::ForgetReplacementMark(drive::WindowsPath(paso.a), ContrasenaPrincipal());
           }};
 }
 

@@ -18,6 +18,7 @@
 #include "platform/drive/fitting_name.h"
 #include "platform/drive/move_file.h"
 #include "platform/drive/whole_file.h"
+#include "platform/drive/windows_path.h"
 #include "platform/error.h"
 #include "platform/error/current_error.h"
 
@@ -95,7 +96,7 @@ std::optional<ContenidoDiario> LeeDiario(const fs::path& escena) {
   if (!Existe(ruta)) return std::nullopt;
   std::ifstream entrada(ruta, std::ios::binary);
   const auto danado = [&] {
-    return RuntimeError(3343, "El diario de restauración " + RutaWindows(ruta) + " está dañado");
+    return RuntimeError(3343, "El diario de restauración " + drive::WindowsPath(ruta) + " está dañado");
   };
   std::string linea;
   if (!std::getline(entrada, linea) || linea != kCabecera || !std::getline(entrada, linea)) throw danado();
@@ -368,7 +369,7 @@ void Intercambio::Ejecuta(const Motor& motor, Limpieza limpieza) {
       pendiente_ = true;
       error = RuntimeError(error.number, std::string(error.what()) +
                                              "\nNo se pudieron devolver todos los archivos anteriores; quedan en " +
-                                             RutaWindows(Guarda(escena_)));
+                                             drive::WindowsPath(Guarda(escena_)));
     }
     throw error;
   }
@@ -405,7 +406,7 @@ Intercambio::Recuperado Intercambio::Recupera(const fs::path& escena, const Moto
   }
   if (!Deshace(diario->pasos)) {
     throw RuntimeError(75, "No se pudieron devolver todos los archivos anteriores a una restauración interrumpida; "
-                           "quedan en " + RutaWindows(Guarda(escena)));
+                           "quedan en " + drive::WindowsPath(Guarda(escena)));
   }
   SincronizaPasos(diario->pasos);
   Cierra(escena);

@@ -18,6 +18,7 @@
 #include "platform/drive/whole_file.h"
 #include "platform/error/file_error.h"
 #include "platform/drive/wildcard.h"
+#include "platform/drive/windows_path.h"
 #include "platform/error.h"
 
 namespace orvo::backup {
@@ -66,7 +67,7 @@ void EscenaArchivo(const fs::path& origen, const fs::path& destino) {
   if (EsBaseDelJuego(origen)) {
     // Checked on a copy of its own, so that nothing of the check lands beside the original.
     fs::copy_file(origen, destino);
-    RevisaBase(destino, RutaWindows(origen), "");
+    RevisaBase(destino, drive::WindowsPath(origen), "");
     return;
   }
   std::error_code ec;
@@ -134,17 +135,17 @@ JuegoRespaldo::Hecho JuegoRespaldo::Haz(const Componente& componente) {
 
   const fs::path raiz = escena_ / CarpetaEnEscena(componente);
   fs::create_directories(raiz);
-  const std::string raizWindows = RutaWindows(raiz);
+  const std::string raizWindows = drive::WindowsPath(raiz);
   std::vector<std::string> nombres;
   const auto agrega = [&](const Fuente& f, const fs::path& real) {
     const fs::path copia = EnEscena(raiz, f.ruta);
     if (f.patron.empty()) {
       fs::create_directories(copia.parent_path());
       EscenaArchivo(real, copia);
-      nombres.push_back(RutaWindows(copia));
+      nombres.push_back(drive::WindowsPath(copia));
     } else {
       EscenaCarpeta(real, copia);
-      nombres.push_back(RutaWindows(copia) + "\\" + std::string(f.patron));
+      nombres.push_back(drive::WindowsPath(copia) + "\\" + std::string(f.patron));
     }
   };
   agrega(componente.principal, fuente);
@@ -157,15 +158,15 @@ JuegoRespaldo::Hecho JuegoRespaldo::Haz(const Componente& componente) {
   const fs::path archivo = escena_ / NombreArchivo(componente, sello_);
   Hecho hecho;
   hecho.hecho = true;
-  const ResultadoZip zip = Comprime(RutaWindows(archivo), nombres, raizWindows);
+  const ResultadoZip zip = Comprime(drive::WindowsPath(archivo), nombres, raizWindows);
   hecho.resultado = zip.resultado;
   hecho.mensaje = zip.mensaje;
   if (zip.resultado == 0) {
     if (!EsArchivoRegular(archivo)) {
-      throw RuntimeError(53, "No se escribió el archivo de respaldo " + archivo.filename().string());
+      throw err::FileNotFound(drive::WindowsPath(archivo));
     }
     // Whatever the umask made of it, before it gets its name in the backup folder.
-    if (::chmod(archivo.c_str(), 0600) != 0) throw err::FileError(errno, fs::path(RutaWindows(archivo)));
+    if (::chmod(archivo.c_str(), 0600) != 0) throw err::FileError(errno, archivo);
     std::vector<std::string> entradas = PruebaZip(archivo);
     std::sort(entradas.begin(), entradas.end());
     if (entradas != Escenificados(raiz)) {
@@ -193,7 +194,7 @@ void JuegoRespaldo::Publica() {
       drive::MoveFile(archivo, destino, ec);
       // Moved but not synced is moved: it is taken back out with the rest.
       if (!ec || !EsArchivoRegular(archivo)) publicados_.push_back(destino);
-      if (ec) throw err::FileError(ec, RutaWindows(destino));
+      if (ec) throw err::FileError(ec, destino.string());
     }
   } catch (...) {
     for (const fs::path& publicado : publicados_) ::unlink(publicado.c_str());

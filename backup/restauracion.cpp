@@ -24,6 +24,7 @@
 #include "platform/error.h"
 #include "platform/error/current_error.h"
 #include "platform/db/error.h"
+#include "platform/drive/windows_path.h"
 #include "platform/text/nocase.h"
 
 namespace orvo::backup {
@@ -120,7 +121,7 @@ void Restauracion::ExtraeYRevisa(forms::Dialogs& dialogs, const std::string& tit
   const auto extrae = [&](const fs::path& archivo, const fs::path& carpeta, const Componente& componente) {
     fs::create_directories(carpeta);
     const ResultadoZip r =
-        backup::Extrae(RutaWindows(archivo), RutaWindows(carpeta), componente.conservaCarpetas, dialogs, titulo);
+        backup::Extrae(drive::WindowsPath(archivo), drive::WindowsPath(carpeta), componente.conservaCarpetas, dialogs, titulo);
     if (r.resultado != 0) {
       throw RuntimeError(3343, "No se pudo extraer " + archivo.filename().string() + ":\n" + r.mensaje);
     }
@@ -149,7 +150,7 @@ void Restauracion::ExtraeYRevisa(forms::Dialogs& dialogs, const std::string& tit
 }
 
 std::string Restauracion::Destino(const Extraido& e, const fs::path& archivo) {
-  if (e.componente->conservaCarpetas) return EnUnidadC(archivo.lexically_relative(e.carpeta));
+  if (e.componente->conservaCarpetas) return drive::OnDriveCRelative(archivo.lexically_relative(e.carpeta));
   return std::string(e.componente->restauraEn) + '\\' + archivo.filename().string();
 }
 
@@ -213,14 +214,14 @@ void Restauracion::ReservaSitio(const std::vector<std::pair<fs::path, fs::path>>
   }
   const fs::path reserva = escena_ / "reserva";
   const int fd = ::open(reserva.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) throw ComoDiscoLleno(err::FileError(errno, fs::path(RutaWindows(reserva))));
+  if (fd < 0) throw ComoDiscoLleno(err::FileError(errno, reserva));
   const int r = ::posix_fallocate(fd, 0, static_cast<off_t>(kReserva));
   ::close(fd);
   if (r != 0) {
     ::unlink(reserva.c_str());
     // A file system that cannot set room aside: the writing alone decides.
     if (r != ENOSPC) return;
-    throw ComoDiscoLleno(err::FileError(r, fs::path(RutaWindows(reserva))));
+    throw ComoDiscoLleno(err::FileError(r, reserva));
   }
   reserva_ = reserva;
 }
@@ -277,7 +278,7 @@ void Restauracion::Coloca() {
     for (Reemplazo& r : reemplazos_) {
       if (r.viva == paso.a) return *r.motor;
     }
-    throw RuntimeError(51, "La base de datos " + RutaWindows(paso.a) + " no se tomó para restaurarla");
+    throw RuntimeError(51, "La base de datos " + drive::WindowsPath(paso.a) + " no se tomó para restaurarla");
   };
   const Intercambio::Motor motor{
       .prepara = [&](const Intercambio::Paso& paso, const std::string& marca) { reemplazo(paso).Prepare(marca); },
@@ -289,7 +290,7 @@ void Restauracion::Coloca() {
           },
       .marcada = nullptr,
       .olvida = [](const Intercambio::Paso& paso) {
-        db::ForgetReplacementMark(RutaWindows(paso.a), ContrasenaPrincipal());
+        db::ForgetReplacementMark(drive::WindowsPath(paso.a), ContrasenaPrincipal());
       }};
   try {
     cambio.Ejecuta(motor, Intercambio::Limpieza::Aparte);

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "backup/borra_tablas.h"
 #include "backup/respaldo_prueba.h"
@@ -23,6 +25,7 @@
 #include "platform/process/process.h"
 #include "platform/testsupport/child.h"
 #include "platform/testsupport/commands.h"
+#include "platform/testsupport/machine_states.h"
 #include "platform/testsupport/sqlite_session.h"
 
 namespace orvo::backup {
@@ -253,6 +256,13 @@ TEST(SnapmakeProgramaTest, UnattendedRunWritesOkAndConsumesItsMarker) {
   EXPECT_FALSE(fs::exists(p.c.Path("Quiravel/Quiravel.mdb-wal")));
 }
 
+// Data, the installed program and its marker: an unattended run ready to start.
+void ListoParaDesatendido(prueba::Prueba& p) {
+  p.Llena();
+  p.InstalaSnapmake();
+  common::CreaMarcador(p.programa, common::kMarcadorSnapmake);
+}
+
 // The installed Snapmake run unattended ("1") under env's `entorno`, its
 // standard error into a file read once it has ended: its status and that text.
 std::pair<std::optional<int>, std::string> Desatendido(prueba::Prueba& p, const std::string& entorno) {
@@ -310,9 +320,7 @@ TEST(SnapmakeProgramaTest, UnattendedRunWithNoDisplayEndsWithItsMessageOnStandar
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
     prueba::Prueba p;
-    p.Llena();
-    p.InstalaSnapmake();
-    common::CreaMarcador(p.programa, common::kMarcadorSnapmake);
+    ListoParaDesatendido(p);
     caso.prepara(p);
     const auto [estado, dicho] = Desatendido(p, "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM");
     EXPECT_EQ(estado, caso.estado);
@@ -325,6 +333,46 @@ TEST(SnapmakeProgramaTest, UnattendedRunWithNoDisplayEndsWithItsMessageOnStandar
       EXPECT_TRUE(p.Respaldos().empty());
     }
     caso.deshace(p);
+  }
+}
+
+// The states of the machine, said as what they are: drive C: full (the
+// database is sound, and no backup is called damaged) or mounted read-only
+// (no permission would change it). The run that failed leaves nothing of its
+// own beside the databases, and no set.
+TEST(SnapmakeProgramaTest, UnattendedRunOnAFullOrReadOnlyDriveSaysSoAndLeavesNothing) {
+  const struct {
+    const char* nombre;
+    bool lleno;
+    const char* mensaje;
+  } casos[] = {
+      {"full disk", true, "Disco lleno: 'C:\\Quiravel\\Quiravel.mdb'"},
+      {"read-only mount", false,
+       "Error de acceso a la ruta o el archivo: 'C:\\Quiravel\\orvoBackup': el sistema de archivos es de sólo "
+       "lectura"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    prueba::Prueba p;
+    ListoParaDesatendido(p);
+    std::optional<orvo::testing::FullDisk> lleno;
+    std::optional<orvo::testing::ReadOnlyMount> soloLectura;
+    const std::string& sinEstado =
+        caso.lleno ? lleno.emplace(p.c.Root()).Unavailable() : soloLectura.emplace(p.c.Root()).Unavailable();
+    if (!sinEstado.empty()) GTEST_SKIP() << sinEstado;
+    const auto [estado, dicho] = Desatendido(p, "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM");
+    EXPECT_EQ(estado, 1);
+    EXPECT_EQ(p.Crtd(), "");
+    EXPECT_NE(dicho.find(caso.mensaje), std::string::npos) << dicho;
+    EXPECT_EQ(dicho.find("no reconocido"), std::string::npos) << dicho;
+    EXPECT_EQ(dicho.find("Permiso"), std::string::npos) << dicho;
+    std::vector<std::string> companeros;
+    for (const auto& entrada : fs::directory_iterator(p.c.Path("Quiravel"))) {
+      const std::string nombre = entrada.path().filename().string();
+      if (nombre.ends_with("-wal") || nombre.ends_with("-shm")) companeros.push_back(nombre);
+    }
+    EXPECT_TRUE(companeros.empty()) << companeros.front();
+    EXPECT_TRUE(p.Respaldos().empty());
   }
 }
 
@@ -345,9 +393,7 @@ TEST(SnapmakeProgramaTest, ScheduledRunWritesOnlyItsOwnMessagesOnStandardError) 
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
     prueba::Prueba p;
-    p.Llena();
-    p.InstalaSnapmake();
-    common::CreaMarcador(p.programa, common::kMarcadorSnapmake);
+    ListoParaDesatendido(p);
     caso.prepara(p);
     const auto [estado, dicho] = Desatendido(p, "-u XDG_RUNTIME_DIR -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen");
     EXPECT_EQ(estado, caso.estado);

@@ -129,7 +129,7 @@ TEST_F(Lanzamiento, CreaMarcadorEnUnaCarpetaQueNoExisteFalla) {
     FAIL() << "no error";
   } catch (const RuntimeError& e) {
     EXPECT_EQ(e.number, 76);
-    EXPECT_NE(std::string(e.what()).find((falta / "RevSnapmake").string()), std::string::npos)
+    EXPECT_NE(std::string(e.what()).find("'C:\\Programa\\no-existe\\RevSnapmake'"), std::string::npos)
         << e.what();
   }
 }
@@ -192,7 +192,7 @@ TEST_F(Lanzamiento, ElResultadoEnUnaCarpetaQueNoExisteFallaNombrandoLaRuta) {
     FAIL() << "no error";
   } catch (const RuntimeError& e) {
     EXPECT_EQ(e.number, 76);
-    EXPECT_NE(std::string(e.what()).find((falta / "crtd").string()), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("'C:\\Programa\\no-existe\\crtd'"), std::string::npos) << e.what();
   }
 }
 

@@ -473,6 +473,45 @@ TEST_F(FetchpurgeTest, ADownloadCutShortIsToldInSpanishAndLoadsNothing) {
   EXPECT_TRUE(p.EnServidor("a.dat"));
 }
 
+// What stops a download is said as what it is: the server's refusal with its
+// own reply (not a time-out), and a local file by its C: path.
+TEST_F(FetchpurgeTest, ARefusedOrUnwritableDownloadIsToldAsItIsAndLoadsNothing) {
+  const struct {
+    const char* nombre;
+    orvo::testing::FtpBehaviour servidor;
+    std::function<void(Programa&)> prepara;
+    std::function<std::string(Programa&)> texto;
+  } casos[] = {
+      {"421 at the download", {.unavailableAtDownload = true}, [](Programa&) {},
+       [](Programa& p) {
+         return "El servidor FTP " + p.ftp->Url() +
+                " no está disponible y no entregó el archivo a.dat. El servidor respondió: 421 Service not available, "
+                "closing control connection.";
+       }},
+      {"a folder in the file's place", {},
+       [](Programa& p) { fs::create_directories(p.c.Path("Quiravel/poleosInternet/a.dat/dentro")); },
+       [](Programa&) {
+         return std::string(
+             "No se puede escribir el archivo C:\\Quiravel\\poleosInternet\\a.dat: Error de acceso a la ruta o el "
+             "archivo");
+       }},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    Programa p(caso.servidor);
+    p.Remoto("a.dat", kBueno);
+    caso.prepara(p);
+    ASSERT_TRUE(p.w->Open());
+    p.Elige(0);
+    p.Descarga();
+    ASSERT_EQ(p.boxes.shown.size(), 1u);
+    EsperaCaja(p.boxes.shown[0], caso.texto(p), Icon::Critical, "Fetchpurge");
+    EXPECT_TRUE(p.Filas("Listado1").empty());
+    EXPECT_TRUE(p.EnServidor("a.dat"));
+    EXPECT_EQ(p.Veces("DELE a.dat"), 0);
+  }
+}
+
 TEST_F(FetchpurgeTest, TheServerIsReadWithoutTheBlanksAroundItAndCtrlZEndsAFile) {
   Programa p;
   p.Configura(" 127.0.0.1:" + std::to_string(p.ftp->Port()) + " \t", p.ftp->User(), p.ftp->Password(), "poleos");

@@ -13,6 +13,7 @@
 #include "platform/forms/scripted_dialogs.h"
 #include "platform/process/process.h"
 #include "platform/testsupport/child.h"
+#include "platform/testsupport/machine_states.h"
 #include "platform/testsupport/temp_drive.h"
 #include "schema/catalogo.h"
 #include "schema/estructura.h"
@@ -246,6 +247,22 @@ TEST_F(RegeneracionTest, AuxiliaryInUseByAnotherProgramStopsTheRunAndIsNotDelete
   rs.Open("SELECT Empleado FROM Empleaditos");
   ASSERT_EQ(rs.RecordCount(), 1);
   EXPECT_EQ(db::AsText(rs.Field("Empleado")), "x");
+}
+
+// Drive C: mounted read-only: the auxiliary database cannot be rebuilt, and
+// the box says why, which no permission would change.
+TEST_F(RegeneracionTest, AReadOnlyDriveIsSaidAsSuch) {
+  EsExito(Corre());
+  orvo::testing::ReadOnlyMount soloLectura(c.Root());
+  if (!soloLectura.Unavailable().empty()) GTEST_SKIP() << soloLectura.Unavailable();
+  int status = 0;
+  auto shown = Corre(&status);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text,
+            "Se ha producido el error '75' en tiempo de ejecución:\n\n"
+            "Error de acceso a la ruta o el archivo: 'C:\\Quiravel\\Auxiliar.mdb': el sistema de archivos es de "
+            "sólo lectura");
+  EXPECT_NE(status, 0);
 }
 
 TEST_F(RegeneracionTest, LegacyPunchFilesMoveWithoutOverwriting) {

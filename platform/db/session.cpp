@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <system_error>
 #include <thread>
@@ -9,6 +10,7 @@
 #include "platform/db/error.h"
 #include "platform/db/password.h"
 #include "platform/db/read_only.h"
+#include "platform/error/file_error.h"
 #include "platform/text/utf8.h"
 
 namespace orvo::db::detail {
@@ -58,6 +60,35 @@ void Bind(Session& s, sqlite3_stmt* st, int i, const Value& v) {
 }
 
 std::atomic<int> passingStatesWaited{0};
+
+fs::path Companion(const fs::path& file, const char* suffix) {
+  fs::path companion = file;
+  companion += suffix;
+  return companion;
+}
+
+// After a first read that failed: the log and index that this open made
+// beside the file go again, so a run that fails leaves nothing of its own.
+// Only while no client of any kind has the file open: a connection that
+// takes it exclusively, before its first read, cannot while another holds it,
+// and reads the log without an index of its own. Its close removes the log as
+// the last connection's close does (folding in whatever another program
+// wrote there meanwhile); the index serves nobody then, and goes first.
+void RemoveCompanionsMade(const fs::path& file, bool hadLog, bool hadIndex) {
+  const fs::path log = Companion(file, "-wal"), index = Companion(file, "-shm");
+  std::error_code ec;
+  const bool madeLog = !hadLog && fs::exists(log, ec);
+  const bool madeIndex = !hadIndex && fs::exists(index, ec);
+  if (!madeLog && !madeIndex) return;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
+      sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK &&
+      sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+    if (madeIndex) fs::remove(index, ec);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  sqlite3_close_v2(db);
+}
 
 }  // namespace
 
@@ -135,6 +166,8 @@ Session::Session(const fs::path& file, std::string_view name, std::string_view p
       flags |= SQLITE_OPEN_URI;
     }
   }
+  const bool hadLog = fs::exists(Companion(file, "-wal"), ec);
+  const bool hadIndex = fs::exists(Companion(file, "-shm"), ec);
   int rc = sqlite3_open_v2(target.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_close_v2(db_);
@@ -144,25 +177,40 @@ Session::Session(const fs::path& file, std::string_view name, std::string_view p
   auto fail = [&](const Error& error) {
     sqlite3_close_v2(db_);
     db_ = nullptr;
+    RemoveCompanionsMade(file, hadLog, hadIndex);
     throw error;
   };
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, static_cast<int>(kBusyTimeout.count()));
   // Read the schema now, so a file that is no database fails here.
   PassingState passing;
+  int systemError = 0;
   do {
     sqlite3_stmt* st = nullptr;
     rc = sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    systemError = sqlite3_system_errno(db_);
     sqlite3_finalize(st);
   } while (rc != SQLITE_ROW && passing.Again(rc));
   if (rc != SQLITE_ROW) {
-    if ((rc & 0xff) == SQLITE_BUSY || rc == SQLITE_READONLY_RECOVERY || rc == SQLITE_READONLY_CANTINIT)
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_BUSY || rc == SQLITE_READONLY_RECOVERY || rc == SQLITE_READONLY_CANTINIT)
       fail(Locked(name_));
     // A sound file whose log this program can neither read nor make.
-    if (!readOnly_.empty() && ((rc & 0xff) == SQLITE_READONLY || (rc & 0xff) == SQLITE_CANTOPEN))
+    if (!readOnly_.empty() && (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN))
       fail(CannotRead(name_, readOnly_));
-    fail(UnrecognizedFormat(name_));
+    // Only what SQLite found in the file itself says it is damaged.
+    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) fail(UnrecognizedFormat(name_));
+    // The machine refused a write the first read needs (the log's index on a
+    // full disk): the state, said as the run time says it, and the file sound.
+    if (primary == SQLITE_FULL) fail(err::FileError(ENOSPC, fs::path(name_)));
+    if ((primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) && systemError != 0)
+      fail(err::FileError(systemError, fs::path(name_)));
+    try {
+      ThrowEngineError(db_, rc, {}, name_);
+    } catch (const Error& e) {
+      fail(e);
+    }
   }
   if (cannotFollow)
     fail(CannotRead(name_, readOnly_ + ", de modo que no se verían los cambios que otros programas hacen en él"));

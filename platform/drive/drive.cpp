@@ -32,21 +32,6 @@ std::vector<std::string> Components(std::string_view path) {
 
 }  // namespace
 
-fs::path Root() {
-  if (const char* c = std::getenv("ORVO_DRIVE_C"); c && *c) return fs::path(c);
-  fs::path data;
-  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) {
-    data = x;
-  } else if (const char* h = std::getenv("HOME"); h && *h) {
-    data = fs::path(h) / ".local" / "share";
-  } else {
-    std::error_code ec;
-    data = fs::temp_directory_path(ec);
-    if (ec) data = "/tmp";
-  }
-  return data / "orvo" / "c";
-}
-
 fs::path FindIgnoringCase(const fs::path& folder, std::string_view name) {
   std::error_code ec;
   fs::path exact = folder / std::string(name);

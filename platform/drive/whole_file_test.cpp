@@ -1,9 +1,11 @@
 #include "platform/drive/whole_file.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <iterator>
@@ -123,7 +125,9 @@ TEST(WholeFileTest, AFailureKeepsTheFormerFileAndLeavesNoTemporary) {
       fs::permissions(folder, fs::perms::owner_all, ignored);
       ASSERT_TRUE(e);
       EXPECT_EQ(e->number, k.number);
-      EXPECT_NE(std::string(e->what()).find(target.string()), std::string::npos) << e->what();
+      std::string windows = "C:\\" + std::string(k.target);
+      std::replace(windows.begin(), windows.end(), '/', '\\');
+      EXPECT_NE(std::string(e->what()).find("'" + windows + "'"), std::string::npos) << e->what();
       if (k.former) {
         EXPECT_EQ(ReadFile(c.Path(k.former)), k.formerBytes);
       }
@@ -194,7 +198,7 @@ TEST(WholeFileTest, ANameNearTheLimitIsWrittenAndALongerOneIsABadFileName) {
     const auto e = ErrorOf([&] { shape.write(tooLong, "nuevo", 0600); });
     ASSERT_TRUE(e) << shape.name;
     EXPECT_EQ(e->number, 52) << shape.name;
-    EXPECT_EQ(std::string(e->what()), "Nombre o número de archivo incorrecto: '" + tooLong.string() + "'");
+    EXPECT_EQ(std::string(e->what()), "Nombre o número de archivo incorrecto: 'C:\\" + std::string(256, 'x') + "'");
   }
   std::error_code ec;
   WholeFileWriter refused(tooLong, 0666, ".tmp", ec);

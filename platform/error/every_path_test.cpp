@@ -110,7 +110,7 @@ TEST_F(EveryPathTest, AFolderTheSystemRefusesReadsTheSameInTheBoxTheRaiseTheDown
 
     const RuntimeError e = AtEveryBoundary([&] { fs::create_directories(folder / "x"); });
     EXPECT_EQ(e.number, k.number);
-    EXPECT_EQ(std::string(e.what()).rfind(reason + ": '" + folder.string(), 0), 0u) << e.what();
+    EXPECT_EQ(std::string(e.what()).rfind(reason + ": '" + windows, 0), 0u) << e.what();
 
     inet::InternetTransfer t;
     t.URL = ftp.Url();
@@ -124,7 +124,7 @@ TEST_F(EveryPathTest, AFolderTheSystemRefusesReadsTheSameInTheBoxTheRaiseTheDown
       ADD_FAILURE() << "the download was written";
     } catch (const RuntimeError& d) {
       EXPECT_EQ(d.number, inet::kErrorLocalFile);
-      EXPECT_EQ(std::string(d.what()), "No se puede escribir el archivo " + (folder / "a.dat").string() + ": " + reason);
+      EXPECT_EQ(std::string(d.what()), "No se puede escribir el archivo " + windows + "\\a.dat: " + reason);
     }
     t.Quit();
 

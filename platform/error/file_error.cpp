@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/drive/windows_path.h"
 #include "platform/error/numbers.h"
 
 namespace orvo::err {
@@ -12,7 +13,9 @@ namespace {
 Reason Of(int number) { return {number, Text(number)}; }
 
 RuntimeError Named(Reason reason, std::string_view path) {
-  return RuntimeError(reason.number, std::string(reason.text) + ": '" + std::string(path) + "'");
+  std::string description = std::string(reason.text) + ": '" + drive::NameOf(path) + "'";
+  if (!reason.state.empty()) description += ": " + std::string(reason.state);
+  return RuntimeError(reason.number, description);
 }
 
 }  // namespace
@@ -25,9 +28,9 @@ Reason ReasonOf(int errnum) {
     case ENOSPC:
     case EDQUOT:
     case EFBIG: return Of(kDiskFull);
+    case EROFS: return {kAccessError, Text(kAccessError), "el sistema de archivos es de sólo lectura"};
     case EACCES:
     case EPERM:
-    case EROFS:
     case ETXTBSY:
     case EBUSY: return Of(kPermissionDenied);
     case ENOENT:
@@ -42,6 +45,11 @@ Reason ReasonOf(const std::error_code& ec) {
   return Of(kAccessError);
 }
 
+std::string Describe(int errnum) {
+  const Reason reason = ReasonOf(errnum);
+  return reason.state.empty() ? std::string(reason.text) : std::string(reason.text) + ": " + std::string(reason.state);
+}
+
 RuntimeError FileError(const std::error_code& ec, std::string_view path) { return Named(ReasonOf(ec), path); }
 
 RuntimeError FileError(int errnum, const std::filesystem::path& path) { return Named(ReasonOf(errnum), path.string()); }
@@ -49,7 +57,7 @@ RuntimeError FileError(int errnum, const std::filesystem::path& path) { return N
 RuntimeError FileError(const std::filesystem::filesystem_error& e) { return FileError(e.code(), e.path1().string()); }
 
 RuntimeError FileInUse(std::string_view path) {
-  return RuntimeError(kPermissionDenied, std::string(Text(kPermissionDenied)) + ": el archivo '" + std::string(path) +
+  return RuntimeError(kPermissionDenied, std::string(Text(kPermissionDenied)) + ": el archivo '" + drive::NameOf(path) +
                                              "' está en uso por otro programa.");
 }
 

@@ -18,7 +18,6 @@ TEST(FileErrorTest, ErrnoValuesBecomeRunTimeNumbersWithThePath) {
       {ENOTDIR, kPathNotFound, "No se ha encontrado la ruta de acceso"},
       {ENAMETOOLONG, kBadFileName, "Nombre o número de archivo incorrecto"},
       {EACCES, kPermissionDenied, "Permiso denegado"},
-      {EROFS, kPermissionDenied, "Permiso denegado"},
       {EEXIST, kFileExists, "El archivo ya existe"},
       {ENOSPC, kDiskFull, "Disco lleno"},
       {EFBIG, kDiskFull, "Disco lleno"},
@@ -31,7 +30,19 @@ TEST(FileErrorTest, ErrnoValuesBecomeRunTimeNumbersWithThePath) {
     EXPECT_EQ(std::string(e.what()), std::string(k.words) + ": 'C:\\Quiravel\\x'");
     EXPECT_EQ(ReasonOf(k.errnum).number, k.number);
     EXPECT_EQ(ReasonOf(k.errnum).text, k.words);
+    EXPECT_EQ(Describe(k.errnum), k.words);
   }
+}
+
+// A read-only file system is a state of the machine, which no permission
+// would change: the message says what it is.
+TEST(FileErrorTest, AReadOnlyFileSystemIsSaidAsSuch) {
+  RuntimeError e = FileError(std::error_code(EROFS, std::generic_category()), "C:\\Quiravel\\orvoBackup");
+  EXPECT_EQ(e.number, kAccessError);
+  EXPECT_EQ(std::string(e.what()),
+            "Error de acceso a la ruta o el archivo: 'C:\\Quiravel\\orvoBackup': el sistema de archivos es de sólo lectura");
+  EXPECT_EQ(Describe(EROFS), "Error de acceso a la ruta o el archivo: el sistema de archivos es de sólo lectura");
+  EXPECT_EQ(std::string(FileError(EROFS, "/x").what()).find("Permiso"), std::string::npos);
 }
 
 TEST(FileErrorTest, FilesystemExceptionsKeepTheirPathInSpanish) {
@@ -44,7 +55,8 @@ TEST(FileErrorTest, FilesystemExceptionsKeepTheirPathInSpanish) {
     RuntimeError e = FileError(raw);
     EXPECT_EQ(e.number, kPathNotFound);
     std::string text = e.what();
-    EXPECT_NE(text.find(c.Path("archivo").string()), std::string::npos) << text;
+    // Named by its C: path, as every message names a file on the drive.
+    EXPECT_EQ(text, "No se ha encontrado la ruta de acceso: 'C:\\archivo\\sub'");
     EXPECT_EQ(text.find("Not a directory"), std::string::npos) << text;
   }
 }

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "platform/drive/whole_file.h"
+#include "platform/drive/windows_path.h"
 #include "platform/error/file_error.h"
 
 namespace orvo::inet {
@@ -52,10 +53,10 @@ std::string Encode(std::string_view text, bool separators) {
 }
 
 // The local file of a download could not be written: the system's reason in
-// the platform's words, and the file the user can check.
+// the platform's words, and the file the user can check, by its C: path.
 RuntimeError LocalFileError(int error, const fs::path& file) {
   return RuntimeError(kErrorLocalFile,
-                      "No se puede escribir el archivo " + file.string() + ": " + std::string(err::ReasonOf(error).text));
+                      "No se puede escribir el archivo " + drive::NameOf(file.string()) + ": " + err::Describe(error));
 }
 
 // "ftp://host[:port]" from the URL property; the host and port only.
@@ -245,6 +246,13 @@ RuntimeError InternetTransfer::Session::ErrorOf(CURLcode code) const {
     case CURLE_COULDNT_CONNECT:
       return RuntimeError(kErrorCannotConnect, "No se puede conectar con el servidor FTP " + server);
     case CURLE_OPERATION_TIMEDOUT:
+      // The transfer library reports a 421, whenever it comes, as a time-out;
+      // nothing waited, and the server said why it does not go on.
+      if (reply.starts_with("421")) {
+        const std::string sinEntregar = operation == Operation::Recv || listado ? " y no entregó " + lo : "";
+        return RuntimeError(kErrorServerRefused,
+                            "El servidor FTP " + server + " no está disponible" + sinEntregar + "." + Respuesta(reply));
+      }
       return RuntimeError(kErrorTimeout, "Se agotó el tiempo de espera de la solicitud al servidor FTP " + server);
     case CURLE_WRITE_ERROR:
       return LocalFileError(writeError, target);

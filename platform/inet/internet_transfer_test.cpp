@@ -205,6 +205,8 @@ TEST_F(InternetTransferTest, TheFailuresAUserMeetsAreToldInSpanishNamingWhatFail
   orvo::testing::FtpServer ftp(remoto, {.allowDelete = false});
   orvo::testing::FtpServer corta(remoto, {.cutAfter = 100});
   orvo::testing::SilentServer mudo;
+  orvo::testing::FtpServer noAtiende(remoto, {.unavailableAtLogin = true});
+  orvo::testing::FtpServer noEntrega(remoto, {.unavailableAtDownload = true});
   const orvo::testing::ClosedPort puertoCerrado;
   const std::string cerrado = puertoCerrado.Url();
   struct Caso {
@@ -227,6 +229,13 @@ TEST_F(InternetTransferTest, TheFailuresAUserMeetsAreToldInSpanishNamingWhatFail
        {"No se puede conectar con el servidor FTP " + cerrado}},
       {"time-out", mudo.Url(), "clave", [](InternetTransfer& t) { t.Cd("poleos"); }, kErrorTimeout,
        {"Se agotó el tiempo de espera de la solicitud al servidor FTP " + mudo.Url()}},
+      // A server that is not available says so at once: no time-out, and its reply.
+      {"421 at login", noAtiende.Url(), "clave", [](InternetTransfer& t) { t.Cd("poleos"); }, kErrorServerRefused,
+       {"El servidor FTP " + noAtiende.Url() + " no está disponible. El servidor respondió: 421 Service not available"}},
+      {"421 at download", noEntrega.Url(), "clave",
+       enPoleos([&](InternetTransfer& t) { t.Recv("a.dat", local / "a.dat"); }), kErrorServerRefused,
+       {"El servidor FTP " + noEntrega.Url() + " no está disponible y no entregó el archivo a.dat. El servidor "
+        "respondió: 421 Service not available"}},
       {"login refused", ftp.Url(), "otra", [](InternetTransfer& t) { t.Cd("poleos"); }, kErrorServerRefused,
        {"El servidor FTP " + ftp.Url() + " no aceptó el usuario o la contraseña.", "El servidor respondió: 530"}},
       {"missing folder", ftp.Url(), "clave", [](InternetTransfer& t) { t.Cd("no_existe"); }, kErrorServerRefused,

@@ -89,16 +89,17 @@ TEST(Start, RefusesWhatCannotRun) {
   struct Case {
     std::filesystem::path program;
     int number;
+    const char* named;  // in messages, by its C: path
   };
   const Case cases[] = {
-      {folder.Path("missing"), orvo::err::kFileNotFound},
-      {folder.Root(), orvo::err::kFileNotFound},  // a folder is no program file
-      {text, orvo::err::kPermissionDenied},
+      {folder.Path("missing"), orvo::err::kFileNotFound, "C:\\missing"},
+      {folder.Root(), orvo::err::kFileNotFound, "C:"},  // a folder is no program file
+      {text, orvo::err::kPermissionDenied, "C:\\Snapmake"},
   };
   for (const Case& c : cases) {
     const Refusal refusal = RefusalOf(c.program);
     EXPECT_EQ(refusal.number, c.number) << c.program;
-    EXPECT_EQ(refusal.description, std::string(orvo::err::Text(c.number)) + ": '" + c.program.string() + "'");
+    EXPECT_EQ(refusal.description, std::string(orvo::err::Text(c.number)) + ": '" + c.named + "'");
   }
 }
 

@@ -67,6 +67,8 @@ FtpServer::FtpServer(const fs::path& root, const FtpBehaviour& behaviour, std::s
   }
   if (behaviour.emptyListingIs550) args.push_back("--vacio-550");
   if (behaviour.windows1252Names) args.push_back("--windows-1252");
+  if (behaviour.unavailableAtLogin) args.push_back("--421-al-entrar");
+  if (behaviour.unavailableAtDownload) args.push_back("--421-al-leer");
   pid_ = ::fork();
   if (pid_ == 0) {
     // A test that crashes must not leave its server behind.

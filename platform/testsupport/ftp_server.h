@@ -2,7 +2,7 @@
 // run by /usr/bin/python3) serving a folder on a free port, with a log of
 // every command it received, and the ways of real servers that the programs
 // meet (a refused deletion, a slow or broken download, an empty folder's
-// listing refused); and the two servers that fail: a port that listens but
+// listing refused, a service not available); and the two servers that fail: a port that listens but
 // never answers, and a port where nothing listens.
 //
 //   orvo::testing::FtpServer ftp(root);             // user "reloj", password "clave"
@@ -30,6 +30,10 @@ struct FtpBehaviour {
   // Names on the wire in Windows-1252, as a Windows server without UTF-8
   // sends and reads them; the served folder keeps its names in UTF-8.
   bool windows1252Names = false;
+  // "421 Service not available" at once, and the connection closed: to every
+  // connection, or to every download (RETR).
+  bool unavailableAtLogin = false;
+  bool unavailableAtDownload = false;
 };
 
 class FtpServer {

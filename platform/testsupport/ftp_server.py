@@ -15,6 +15,10 @@ Options, for the servers the tests meet:
                       "550 No files found", as some servers do
   --windows-1252      names are listed and read in Windows-1252, as a Windows
                       server without UTF-8 does (the folder keeps UTF-8 names)
+  --421-al-entrar     every connection is answered at once "421 Service not
+                      available, closing control connection" and closed
+  --421-al-leer       a download (RETR) is answered so, and the connection
+                      closed
 """
 import argparse
 import io
@@ -46,6 +50,8 @@ def main():
     parser.add_argument("--cortar", type=int, default=-1)
     parser.add_argument("--vacio-550", action="store_true")
     parser.add_argument("--windows-1252", action="store_true")
+    parser.add_argument("--421-al-entrar", dest="no_atiende", action="store_true")
+    parser.add_argument("--421-al-leer", dest="no_entrega", action="store_true")
     args = parser.parse_args()
 
     perm = "elr" if args.sin_borrar else "elradfmw"
@@ -59,6 +65,22 @@ def main():
             return super().open(filename, mode)
 
     class Handler(FTPHandler):
+        def refuse(self):
+            self.respond("421 Service not available, closing control connection.")
+            self.close_when_done()
+
+        def handle(self):
+            if args.no_atiende:
+                self.refuse()
+                return
+            super().handle()
+
+        def ftp_RETR(self, file):
+            if args.no_entrega:
+                self.refuse()
+                return None
+            return super().ftp_RETR(file)
+
         def pre_process_command(self, line, cmd, arg):
             shown = "****" if cmd == "PASS" else (arg or "")
             with open(args.log, "a", encoding="utf-8", errors="replace") as out:

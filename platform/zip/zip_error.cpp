@@ -8,7 +8,7 @@
 
 namespace orvo::zip {
 
-std::string DescribeSystemError(int error) { return std::string(err::ReasonOf(error).text); }
+std::string DescribeSystemError(int error) { return err::Describe(error); }
 
 std::string DescribeZlibError(int error) {
   switch (error) {

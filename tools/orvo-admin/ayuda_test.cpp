@@ -113,7 +113,7 @@ TEST(AyudaTest, ClassifyGivenAFolderOrAMissingFileSaysSo) {
 
   s = Corre(c, {"classify", c.Path("no hay.txt").string()});
   EXPECT_EQ(s.estado, 1);
-  EXPECT_EQ(s.err, "Error 76: No se ha encontrado la ruta de acceso: '" + c.Path("no hay.txt").string() + "'\n");
+  EXPECT_EQ(s.err, "Error 76: No se ha encontrado la ruta de acceso: 'C:\\no hay.txt'\n");
 }
 
 TEST(AyudaTest, FileSystemErrorsComeInSpanishWithThePath) {
@@ -126,15 +126,15 @@ TEST(AyudaTest, FileSystemErrorsComeInSpanishWithThePath) {
     fs::path unidad;
     std::string error;
   } casos[] = {
-      {c.Path("archivo/c"), "Error 76: No se ha encontrado la ruta de acceso: '"},
-      {c.Path(std::string(300, 'n') + "/c"), "Error 52: Nombre o número de archivo incorrecto: '"},
-      {c.Path("sistema/c"), "Error 70: Permiso denegado: '"},
+      {c.Path("archivo/c"), "Error 76: No se ha encontrado la ruta de acceso: 'C:\\Quiravel'"},
+      {c.Path(std::string(300, 'n') + "/c"), "Error 52: Nombre o número de archivo incorrecto: 'C:\\Quiravel\\Quiravel.mdb'"},
+      {c.Path("sistema/c"), "Error 70: Permiso denegado: 'C:\\Quiravel'"},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.unidad.string());
     const Salida s = Corre(c, {"newdb"}, "ORVO_DRIVE_C='" + caso.unidad.string() + "'");
     EXPECT_EQ(s.estado, 1);
-    EXPECT_EQ(s.err.rfind(caso.error + c.Root().string(), 0), 0u) << s.err;
+    EXPECT_EQ(s.err.rfind(caso.error, 0), 0u) << s.err;
     EXPECT_EQ(s.err.find("Not a directory"), std::string::npos) << s.err;
     EXPECT_EQ(s.err.find("File name too long"), std::string::npos) << s.err;
   }

@@ -4,13 +4,20 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/arranque.h"
 #include "platform/db/database.h"
+#include "platform/db/lock_file.h"
+#include "platform/process/process.h"
+#include "platform/testsupport/child.h"
 #include "platform/testsupport/temp_drive.h"
+#include "tools/orvo-admin/en_curso.h"
 
 namespace orvo::admin {
 namespace {
@@ -61,6 +68,53 @@ TEST(LaunchTest, LeavesTheStartMarkerBeforeTheToolStarts) {
   int status = std::system((admin + " launch " + tool.string()).c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 7);
+}
+
+// The nightly backup and a clerk's started at once: one backup runs, and the
+// other launch says so, leaving the running one's marker and result alone.
+TEST(LaunchTest, ASecondLaunchOfARunningToolSaysSoAndLeavesItsRunAlone) {
+  TempDrive c;
+  namespace fs = std::filesystem;
+  const std::string admin = ORVO_ADMIN;
+  ASSERT_EQ(std::system((admin + " newdb >/dev/null").c_str()), 0);
+  // Held, the database keeps the first backup waiting at its start, so that
+  // the two launches meet while it runs.
+  std::optional<db::ExclusiveUse> retenida;
+  retenida.emplace(kBasePrincipal);
+  ASSERT_TRUE(retenida->Taken());
+  std::vector<orvo::testing::Child> lanzadores;
+  for (const char* errores : {"errores1", "errores2"}) {
+    lanzadores.push_back(orvo::testing::Start(
+        "/bin/sh", {"-c", "exec \"$0\" launch \"$1\" 1 2>\"$2\"", admin, ORVO_SNAPMAKE, c.Path(errores).string()}));
+  }
+  // The one refused ends at once; the other waits for the database.
+  int rechazado = -1;
+  for (int vuelta = 0; rechazado < 0 && vuelta < 3000; ++vuelta) {
+    for (int i = 0; i < 2; ++i)
+      if (!lanzadores[i].Running()) rechazado = i;
+    process::Sleep(std::chrono::milliseconds(10));
+  }
+  ASSERT_GE(rechazado, 0) << "neither launch ended";
+  EXPECT_EQ(lanzadores[rechazado].Wait(std::chrono::seconds(5)), 1);
+  EXPECT_TRUE(lanzadores[1 - rechazado].Running());
+  EXPECT_EQ(orvo::testing::ReadFile(c.Path(rechazado == 0 ? "errores1" : "errores2")),
+            "Snapmake ya se está ejecutando desde la carpeta de programa " + c.ProgramFolder().string() +
+                "; no se inicia otra vez.\n");
+  retenida.reset();
+  EXPECT_EQ(lanzadores[1 - rechazado].Wait(std::chrono::minutes(1)), 0);
+  EXPECT_EQ(orvo::testing::ReadFile(c.ProgramFolder() / "crtd"), "ok\r\n");
+  EXPECT_FALSE(fs::exists(c.ProgramFolder() / "RevSnapmake"));
+  long principales = 0;
+  for (const auto& entrada : fs::directory_iterator(c.Path("Quiravel/orvoBackup")))
+    principales += entrada.path().filename().string().starts_with("QR1_");
+  EXPECT_EQ(principales, 1) << "one backup set";
+
+  // A tool started otherwise (by Snapload, by hand) counts as running too.
+  auto aMano = orvo::testing::Start("/bin/sleep", {"30"});
+  const fs::path dormido = fs::read_symlink("/proc/" + std::to_string(aMano.Pid()) + "/exe");
+  // It has this test's program folder in its environment.
+  EXPECT_EQ(EnCurso(dormido, c.ProgramFolder()), aMano.Pid());
+  EXPECT_EQ(EnCurso(dormido, c.Root()), 0);
 }
 
 }  // namespace

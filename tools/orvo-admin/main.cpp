@@ -30,6 +30,7 @@
 #include "schema/nueva_base.h"
 #include "tools/orvo-admin/ayuda.h"
 #include "tools/orvo-admin/clasifica.h"
+#include "tools/orvo-admin/en_curso.h"
 
 namespace fs = std::filesystem;
 
@@ -137,9 +138,17 @@ int Lanza(const std::vector<std::string>& args) {
     std::cerr << "No se encuentra el programa " << programa << "\n";
     return 1;
   }
+  std::optional<orvo::admin::TurnoDeLanzamiento> turno;
   std::optional<MarcadorDeUnaVez> marcador;
   if (auto l = lanzables.find(programa); l != lanzables.end()) {
     const fs::path carpeta = orvo::drive::ProgramFolderFor(exe.parent_path());
+    // A second run would find the one marker taken by the first and say it was
+    // not started by its caller; the running one's marker and result stay its own.
+    if (!turno.emplace(carpeta, programa).Tomado() || orvo::admin::EnCurso(exe, carpeta) != 0) {
+      std::cerr << programa << " ya se está ejecutando desde la carpeta de programa " << carpeta.string()
+                << "; no se inicia otra vez.\n";
+      return 1;
+    }
     // The result file is this run's or none: an earlier run's "ok" must not
     // stand for a run that fails before it writes one.
     if (l->second.informa) orvo::common::BorraResultado(carpeta);
