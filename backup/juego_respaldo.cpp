@@ -1,5 +1,6 @@
 #include "backup/juego_respaldo.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
