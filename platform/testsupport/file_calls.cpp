@@ -165,6 +165,8 @@ std::optional<FileCallTrace> TraceFileCalls(const std::string& command, const st
     script += "mkdir -p " + where + " " + kept + "\ncp -a " + where + "/. " + kept + "/\nmount -t tmpfs orvo " +
               where + "\ncp -a " + kept + "/. " + where + "/\n";
   }
+  // The leak checker of a sanitizer build cannot run under ptrace.
+  script += "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"\n";
   script += "exec strace -f -y -qq --seccomp-bpf -o " + Quote(log) +
             " -e trace=%file,fsync,fdatasync,syncfs" + alsoTrace + " /bin/sh -c " + Quote(command) + " >" + Quote(output) + " 2>&1\n";
   const std::string shell =
