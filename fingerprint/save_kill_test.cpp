@@ -3,12 +3,15 @@
 // of one uninterrupted save.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -31,9 +34,10 @@ std::string ReadAll(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-orvo::testing::Child Save(const fs::path& file, const fs::path& marker = {}) {
+orvo::testing::Child Save(const fs::path& file, const fs::path& marker = {}, const std::string& uid = {}) {
   std::vector<std::string> args{file.string(), kFingers};
-  if (!marker.empty()) args.push_back(marker.string());
+  if (!marker.empty() || !uid.empty()) args.push_back(marker.empty() ? "-" : marker.string());
+  if (!uid.empty()) args.push_back(uid);
   return orvo::testing::Start(ORVO_FINGERPRINT_SAVE_CHILD, args);
 }
 
@@ -127,6 +131,88 @@ TEST_F(SaveKillTest, AKilledSaveLeavesTheEarlierFileOrTheNewOneWhole) {
     EXPECT_EQ(left, expected);
     fs::remove(live);
     fs::remove(file);
+  }
+}
+
+// A saver that may write the file but not its folder saves in place; killed
+// at any point, it leaves a file that loads as the earlier database or the
+// new one, and a save run again gives the file of one uninterrupted save.
+TEST_F(SaveKillTest, AKilledSaveInAFolderTheSaverMayNotWriteLeavesALoadableFile) {
+  auto whole = Save(drive_.Path("entera.db"));
+  ASSERT_EQ(orvo::testing::WaitForEnd(whole), 0);
+  const std::string saved = ReadAll(drive_.Path("entera.db"));
+
+  const fs::path folder = drive_.Path("servicio"), file = folder / "huellas.db", signals = drive_.Path("senales");
+  fs::create_directories(folder);
+  fs::create_directories(signals);
+  fs::permissions(signals, fs::perms::all);
+  fs::permissions(drive_.Root(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+  for (int i = 0; i < 5; ++i) {
+    const FingerprintId id = testing::Id(i + 1);
+    ASSERT_EQ(FPSRegisterFP(testing::FingerTemplate(100 + i).data(), &id), FPS_OK);
+  }
+  ASSERT_EQ(FPSSaveFPDB(file.c_str()), FPS_OK);
+  // As root the saver is nobody, and the folder root's; otherwise the folder is the saver's own, locked.
+  const bool root = ::geteuid() == 0;
+  const std::string uid = root ? "65534" : "";
+  if (root) {
+    ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+  }
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+
+  const fs::path marker = signals / "marca";
+  for (int after : {0, 1, 2, 3, 5, 7, 10, 15, 30}) {
+    auto child = Save(file, marker, uid);
+    ASSERT_EQ(orvo::testing::KillAtMarker(child, marker, std::chrono::milliseconds{after}), orvo::testing::kKilled);
+    ASSERT_EQ(FPSLoadFPDB(file.c_str()), FPS_OK) << "killed " << after << " ms into its saves";
+    const std::int32_t count = FPSGetRegistedNum();
+    EXPECT_TRUE(count == 5 || count == 150) << count;
+  }
+  auto again = Save(file, {}, uid);
+  ASSERT_EQ(orvo::testing::WaitForEnd(again), 0);
+  EXPECT_EQ(ReadAll(file), saved);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(folder)) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"huellas.db"});
+  fs::permissions(folder, fs::perms::owner_all);
+}
+
+// The system calls of a save, first of a new file and then over it: the
+// folder is synced after the rename that places the file, before the saver
+// ends with 0.
+TEST_F(SaveKillTest, ASaveSyncsTheFolderAfterItPlacesTheFile) {
+  if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "no strace to watch the system calls";
+  const fs::path folder = drive_.Path("huellas"), file = folder / "huellas.db", log = drive_.Path("llamadas");
+  fs::create_directories(folder);
+  for (const char* which : {"a new file", "over the file"}) {
+    SCOPED_TRACE(which);
+    auto traced = orvo::testing::Start("/usr/bin/strace", {"-f", "-qq", "-o", log.string(), "-e",
+                                                           "trace=rename,renameat,renameat2,openat,fsync,exit_group",
+                                                           ORVO_FINGERPRINT_SAVE_CHILD, file.string(), "3"});
+    const int status = orvo::testing::WaitForEnd(traced);
+    std::istringstream lines(ReadAll(log));
+    if (status != 0 && ReadAll(log).find("rename") == std::string::npos)
+      GTEST_SKIP() << "strace cannot trace here: " << ReadAll(log);
+    ASSERT_EQ(status, 0);
+    // The rename of a temporary onto the file, the folder opened after it, its sync.
+    const std::regex rename(R"(rename(at2?)?\(.*"[^"]*\.tmp", .*")" + file.string() + R"("(, \d+)?\) = 0)");
+    const std::regex open(R"(openat\(AT_FDCWD, ")" + folder.string() + R"(", [^)]*O_DIRECTORY[^)]*\) = (\d+))");
+    int step = 0;
+    std::string descriptor;
+    for (std::string line; std::getline(lines, line);) {
+      std::smatch m;
+      if (step == 0 && std::regex_search(line, rename)) step = 1;
+      else if (step == 1 && std::regex_search(line, m, open)) {
+        descriptor = m[1];
+        step = 2;
+      } else if (step == 2 && std::regex_search(line, std::regex(R"(fsync\()" + descriptor + R"(\)\s+= 0)"))) {
+        step = 3;
+      } else if (step == 3 && line.find("exit_group(0)") != std::string::npos) {
+        step = 4;
+      }
+    }
+    EXPECT_EQ(step, 4) << ReadAll(log);
   }
 }
 
