@@ -82,6 +82,13 @@ struct Programa {
   void Elige(int fila) { w->Find<QListWidget>("List1")->setCurrentRow(fila); }
   std::string Archivo() { return w->Find<QLineEdit>("txt_archivo")->text().toStdString(); }
   void Descarga() { QTest::mouseClick(w->Find("Command1"), Qt::LeftButton); }
+  // The window opened (again), its boxes forgotten, and the first entry downloaded.
+  void AbreYDescarga() {
+    boxes.shown.clear();
+    ASSERT_TRUE(w->Open());
+    Elige(0);
+    Descarga();
+  }
   std::vector<std::string> Filas(const std::string& tabla) { return prueba::Filas(bases.cn, tabla); }
   std::vector<std::string> Textos() {
     std::vector<std::string> textos;
@@ -378,10 +385,7 @@ TEST_F(FetchpurgeTest, AFileLoadedButNotDeletedIsNotLoadedAgainOnlyItsDeletionIs
   p.ftp = std::make_unique<orvo::testing::FtpServer>(p.c.Path("remoto"));
   p.Configura(p.ftp->Url(), p.ftp->User(), p.ftp->Password(), "poleos");
   p.w = std::make_unique<Fetchpurge>(p.bases, p.boxes, p.runtime, p.marcador);
-  p.boxes.shown.clear();
-  ASSERT_TRUE(p.w->Open());
-  p.Elige(0);
-  p.Descarga();
+  p.AbreYDescarga();
   ASSERT_EQ(p.boxes.shown.size(), 1u) << p.Textos().front();
   EsperaCaja(p.boxes.shown[0],
              "El archivo a.dat ya estaba cargado en la base de datos, así que no se volvió a cargar; se borró del "
@@ -429,10 +433,7 @@ TEST_F(FetchpurgeTest, AFileTheClockGrewAfterItsDeletionWasRefusedHasOnlyItsNewL
   // Its first line changed: loaded whole, as a new file, and the box says so.
   p.Servidor({});
   p.Remoto("a.dat", "2010 05 03,00125,07:58:11\r\n" + tres.substr(tres.find('\n') + 1));
-  p.boxes.shown.clear();
-  ASSERT_TRUE(p.w->Open());
-  p.Elige(0);
-  p.Descarga();
+  p.AbreYDescarga();
   ASSERT_EQ(p.boxes.shown.size(), 1u) << p.Textos().front();
   EsperaCaja(p.boxes.shown[0],
              "El archivo a.dat, que ya se había cargado con otras líneas al principio, se cargó completo como un "

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <thread>
@@ -166,6 +167,34 @@ std::string Outcome(const std::function<void()>& call) {
   return "";
 }
 
+// For a reader in a child: the counts of rows and of employees, once for each
+// text expected, the writer's turn after each; what differed.
+std::string ReadsInTurn(Connection& cn, std::initializer_list<const char*> expected) {
+  std::string found;
+  for (const char* counts : expected) {
+    Recordset rs(cn);
+    rs.Open("SELECT count(*) || ' ' || count(DISTINCT Empleado) AS n FROM Checadas");
+    if (AsText(rs.Field("n")) != counts) found += "read " + AsText(rs.Field("n")) + ", not " + counts + "\n";
+    HandOver();
+  }
+  return found;
+}
+
+// The writer's commits between those reads: 5,500 rows more and a checkpoint;
+// one row more; then a third of them deleted, the file vacuumed, and the
+// rows put back and checkpointed.
+void WritersTurn(orvo::testing::SqliteSession& writer, int turn) {
+  if (turn == 1)
+    writer.Send("WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 5501) "
+                "INSERT INTO Checadas SELECT i, printf('%05d', i) FROM n; PRAGMA wal_checkpoint(TRUNCATE);");
+  else if (turn == 2)
+    writer.Send("INSERT INTO Checadas VALUES (9000, '09:00:00');");
+  else if (turn == 3)
+    writer.Send("DELETE FROM Checadas WHERE Empleado BETWEEN 100 AND 4000; VACUUM; "
+                "WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+                "INSERT INTO Checadas SELECT i, printf('%05d', i) FROM n; PRAGMA wal_checkpoint(TRUNCATE);");
+}
+
 class ReadOnlyTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -242,26 +271,14 @@ TEST_F(ReadOnlyTest, AReaderInAFolderItMayNotWriteSeesEveryCommitOfAnotherAccoun
     int turn = 0;
     std::string found = AsNobodyBesideRoot(
         [&] {
-          std::string found;
           Connection cn;
           if (std::string o = Outcome([&] { cn.OpenFile(kMain, "LUMAK"); }); !o.empty())
             return writerFirst || !o.starts_with("3051: ") ? "open: " + o : std::string();
-          for (const char* expected : {"1 1", "5501 5501", "5502 5502"}) {
-            Recordset rs(cn);
-            rs.Open("SELECT count(*) || ' ' || count(DISTINCT Empleado) AS n FROM Checadas");
-            if (AsText(rs.Field("n")) != expected) found += "read " + AsText(rs.Field("n")) + ", not " + expected + "\n";
-            HandOver();
-          }
-          return found;
+          return ReadsInTurn(cn, {"1 1", "5501 5501", "5502 5502"});
         },
         [&] {
-          if (++turn == 1) {
-            if (!writer) writer.emplace(file);
-            writer->Send("WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 5501) "
-                         "INSERT INTO Checadas SELECT i, printf('%05d', i) FROM n; PRAGMA wal_checkpoint(TRUNCATE);");
-          } else if (turn == 2) {
-            writer->Send("INSERT INTO Checadas VALUES (9000, '09:00:00');");
-          }
+          if (!writer) writer.emplace(file);
+          WritersTurn(*writer, ++turn);
         });
     if (found.starts_with("SKIP")) GTEST_SKIP() << found;
     EXPECT_EQ(found, "");
@@ -385,28 +402,11 @@ TEST_F(ReadOnlyTest, AReadOnlyViewOfAFileWrittenThroughAnotherPathSeesItsCommits
   found = OnReadOnlyMount(
       folder, Mount::View,
       [] {
-        std::string found;
         Connection cn;
         if (std::string o = Outcome([&] { cn.OpenFile(kMain, "LUMAK"); }); !o.empty()) return "open: " + o;
-        for (const char* expected : {"1 1", "5501 5501", "5502 5502", "5502 5502"}) {
-          Recordset rs(cn);
-          rs.Open("SELECT count(*) || ' ' || count(DISTINCT Empleado) AS n FROM Checadas");
-          if (AsText(rs.Field("n")) != expected) found += "read " + AsText(rs.Field("n")) + ", not " + expected + "\n";
-          HandOver();
-        }
-        return found;
+        return ReadsInTurn(cn, {"1 1", "5501 5501", "5502 5502", "5502 5502"});
       },
-      [&] {
-        if (++turn == 1)
-          writer.Send("WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 5501) "
-                      "INSERT INTO Checadas SELECT i, printf('%05d', i) FROM n; PRAGMA wal_checkpoint(TRUNCATE);");
-        else if (turn == 2)
-          writer.Send("INSERT INTO Checadas VALUES (9000, '09:00:00');");
-        else if (turn == 3)
-          writer.Send("DELETE FROM Checadas WHERE Empleado BETWEEN 100 AND 4000; VACUUM; "
-                      "WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
-                      "INSERT INTO Checadas SELECT i, printf('%05d', i) FROM n; PRAGMA wal_checkpoint(TRUNCATE);");
-      });
+      [&] { WritersTurn(writer, ++turn); });
   EXPECT_EQ(found, "");
   EXPECT_EQ(writer.End(), 0);
   EXPECT_EQ(writer.Output().find("Error"), std::string::npos) << writer.Output();
