@@ -280,6 +280,23 @@ TEST_F(ArchivosCargadosTest, AProgramKilledBetweenThePunchesAndTheRecordLeavesNe
   EXPECT_EQ(Filas(), 3u);
 }
 
+TEST_F(ArchivosCargadosTest, AProgramKilledLoadingTheNewLinesOfAGrownFileLeavesThemForTheNextDownload) {
+  PreparaRegistro(cn);
+  ASSERT_EQ(Carga("a.dat", kTres), ResultadoCarga::Cargado);
+  const std::string crecido = std::string(kTres) + "2010 05 04,7,07:00:00\r\n";
+  const Copia copia = Prepara(c, crecido);
+  orvo::testing::WriteFile(copia.salida, "");
+  const fs::path marca = c.Path("marca");
+  auto hijo = orvo::testing::Start(ORVO_CARGADOS_CHILD,
+                                   {copia.archivo.string(), "a.dat", copia.salida.string(), marca.string()});
+  ASSERT_EQ(orvo::testing::KillAtMarker(hijo, marca), orvo::testing::kKilled);
+  EXPECT_EQ(Filas(), 3u);
+  EXPECT_EQ(Registro().size(), 1u);
+  EXPECT_EQ(Carga("a.dat", crecido), ResultadoCarga::Crecido);
+  EXPECT_EQ(Carga("a.dat", crecido), ResultadoCarga::YaCargado);
+  EXPECT_EQ(Filas(), 4u);
+}
+
 TEST_F(ArchivosCargadosTest, TwoProgramsLoadingOneFileAtOnceLoadItOnce) {
   PreparaRegistro(cn);
   std::string grande;

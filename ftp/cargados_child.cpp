@@ -8,7 +8,7 @@
 // the file SALIDA exists, so that two children start their load together.
 // With MARCA, it makes that marker once its punches are written and before
 // the record's row, and waits there to be killed. Exit status: 10 loaded (whole or its new lines),
-// 11 already loaded, 12 a bad line, 1 any error.
+// 11 already loaded, 12 a bad line, 13 shorter than a later load, 1 any error.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -41,7 +41,15 @@ int main(int argc, char** argv) {
       }
       return true;
     }).resultado;
-    return carga == ftp::ResultadoCarga::Cargado || carga == ftp::ResultadoCarga::Crecido ? 10 : carga == ftp::ResultadoCarga::YaCargado ? 11 : 12;
+    switch (carga) {
+      case ftp::ResultadoCarga::Cargado:
+      case ftp::ResultadoCarga::Crecido:
+      case ftp::ResultadoCarga::Cambiado: return 10;
+      case ftp::ResultadoCarga::YaCargado: return 11;
+      case ftp::ResultadoCarga::Corto: return 13;
+      case ftp::ResultadoCarga::Rechazado: break;
+    }
+    return 12;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
