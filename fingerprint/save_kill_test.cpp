@@ -10,7 +10,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <iterator>
 #include <optional>
@@ -196,17 +195,20 @@ TEST_F(SaveKillTest, ASaveSyncsTheFolderAfterItPlacesTheFile) {
       GTEST_SKIP() << "strace cannot trace here: " << ReadAll(log);
     ASSERT_EQ(status, 0);
     // The rename of a temporary onto the file, the folder opened after it, its sync.
-    const std::regex rename(R"(rename(at2?)?\(.*"[^"]*\.tmp", .*")" + file.string() + R"("(, \d+)?\) = 0)");
-    const std::regex open(R"(openat\(AT_FDCWD, ")" + folder.string() + R"(", [^)]*O_DIRECTORY[^)]*\) = (\d+))");
+    const auto succeeded = [](const std::string& line, const std::string& result) {
+      return line.size() > result.size() && line.ends_with("= " + result);
+    };
     int step = 0;
     std::string descriptor;
     for (std::string line; std::getline(lines, line);) {
-      std::smatch m;
-      if (step == 0 && std::regex_search(line, rename)) step = 1;
-      else if (step == 1 && std::regex_search(line, m, open)) {
-        descriptor = m[1];
+      if (step == 0 && line.find("rename") != std::string::npos &&
+          line.find(".tmp\", \"" + file.string() + "\"") != std::string::npos && succeeded(line, "0")) {
+        step = 1;
+      } else if (step == 1 && line.find("openat(AT_FDCWD, \"" + folder.string() + "\", ") != std::string::npos &&
+                 line.find("O_DIRECTORY") != std::string::npos && line.find(") = ") != std::string::npos) {
+        descriptor = line.substr(line.rfind("= ") + 2);
         step = 2;
-      } else if (step == 2 && std::regex_search(line, std::regex(R"(fsync\()" + descriptor + R"(\)\s+= 0)"))) {
+      } else if (step == 2 && line.find("fsync(" + descriptor + ")") != std::string::npos && succeeded(line, "0")) {
         step = 3;
       } else if (step == 3 && line.find("exit_group(0)") != std::string::npos) {
         step = 4;
