@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -318,7 +319,9 @@ int SaveInPlace(const EngineState& engine, const std::string& target) {
   const int fd = open(target.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return kCannotWriteFile;
   struct stat status;
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+  // Another process saving in place would mix its steps with these; a load
+  // waits for them too.
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || flock(fd, LOCK_EX) != 0 || fstat(fd, &status) != 0) {
     close(fd);
     return kCannotWriteFile;
   }
@@ -543,6 +546,15 @@ int ReadDatabaseFile(const char* fileName) {
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || fcntl(fd, F_SETFL, 0) != 0 ||
       (file = fdopen(fd, "rb")) == nullptr) {
     close(fd);
+    return kCannotRead;
+  }
+  // A save in place of another process is let finish (for a while: a lock
+  // held for ever by something else does not stop the load), and the file's
+  // size taken after it.
+  for (int waited = 0; flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK && waited < 200; ++waited)
+    usleep(50'000);
+  if (fstat(fd, &status) != 0) {
+    std::fclose(file);
     return kCannotRead;
   }
   // A save in place that was cut, or not yet tidied, says which part loads.
