@@ -186,7 +186,9 @@ TEST_F(SaveKillTest, ASaveSyncsTheFolderAfterItPlacesTheFile) {
   fs::create_directories(folder);
   for (const char* which : {"a new file", "over the file"}) {
     SCOPED_TRACE(which);
-    auto traced = orvo::testing::Start("/usr/bin/strace", {"-f", "-qq", "-o", log.string(), "-e",
+    // The leak checker of a sanitizer build cannot run under a tracer.
+    auto traced = orvo::testing::Start("/usr/bin/strace", {"-f", "-qq", "-E", "ASAN_OPTIONS=detect_leaks=0", "-o",
+                                                           log.string(), "-e",
                                                            "trace=rename,renameat,renameat2,openat,fsync,exit_group",
                                                            ORVO_FINGERPRINT_SAVE_CHILD, file.string(), "3"});
     const int status = orvo::testing::WaitForEnd(traced);
