@@ -182,41 +182,49 @@ TEST_F(SaveKillTest, AKilledSaveInAFolderTheSaverMayNotWriteLeavesALoadableFile)
 // ends with 0.
 TEST_F(SaveKillTest, ASaveSyncsTheFolderAfterItPlacesTheFile) {
   if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "no strace to watch the system calls";
-  const fs::path folder = drive_.Path("huellas"), file = folder / "huellas.db", log = drive_.Path("llamadas");
+  const fs::path folder = drive_.Path("huellas"), file = folder / "huellas.db", calls = drive_.Path("llamadas");
   fs::create_directories(folder);
   for (const char* which : {"a new file", "over the file"}) {
     SCOPED_TRACE(which);
-    // The leak checker of a sanitizer build cannot run under a tracer.
-    auto traced = orvo::testing::Start("/usr/bin/strace", {"-f", "-qq", "-E", "ASAN_OPTIONS=detect_leaks=0", "-o",
-                                                           log.string(), "-e",
-                                                           "trace=rename,renameat,renameat2,openat,fsync,exit_group",
-                                                           ORVO_FINGERPRINT_SAVE_CHILD, file.string(), "3"});
+    fs::remove_all(calls);
+    fs::create_directories(calls);
+    // One log per thread, so that no call is split by another thread's. The
+    // leak checker of a sanitizer build cannot run under a tracer.
+    auto traced = orvo::testing::Start(
+        "/usr/bin/strace", {"-ff", "-qq", "-E", "ASAN_OPTIONS=detect_leaks=0", "-o", (calls / "hilo").string(), "-e",
+                            "trace=rename,renameat,renameat2,openat,fsync,exit_group", ORVO_FINGERPRINT_SAVE_CHILD,
+                            file.string(), "3"});
     const int status = orvo::testing::WaitForEnd(traced);
-    std::istringstream lines(ReadAll(log));
-    if (status != 0 && ReadAll(log).find("rename") == std::string::npos)
-      GTEST_SKIP() << "strace cannot trace here: " << ReadAll(log);
-    ASSERT_EQ(status, 0);
-    // The rename of a temporary onto the file, the folder opened after it, its sync.
+    std::string all;
+    for (const auto& e : fs::directory_iterator(calls)) all += ReadAll(e.path()) + "----\n";
+    if (status != 0 && all.find("rename") == std::string::npos) GTEST_SKIP() << "strace cannot trace here: " << all;
+    ASSERT_EQ(status, 0) << all;
+    // In the saving thread: the rename of a temporary onto the file, the
+    // folder opened after it, its sync, the end.
     const auto succeeded = [](const std::string& line, const std::string& result) {
       return line.size() > result.size() && line.ends_with("= " + result);
     };
     int step = 0;
-    std::string descriptor;
-    for (std::string line; std::getline(lines, line);) {
-      if (step == 0 && line.find("rename") != std::string::npos &&
-          line.find(".tmp\", \"" + file.string() + "\"") != std::string::npos && succeeded(line, "0")) {
-        step = 1;
-      } else if (step == 1 && line.find("openat(AT_FDCWD, \"" + folder.string() + "\", ") != std::string::npos &&
-                 line.find("O_DIRECTORY") != std::string::npos && line.find(") = ") != std::string::npos) {
-        descriptor = line.substr(line.rfind("= ") + 2);
-        step = 2;
-      } else if (step == 2 && line.find("fsync(" + descriptor + ")") != std::string::npos && succeeded(line, "0")) {
-        step = 3;
-      } else if (step == 3 && line.find("exit_group(0)") != std::string::npos) {
-        step = 4;
+    for (const auto& e : fs::directory_iterator(calls)) {
+      std::istringstream lines(ReadAll(e.path()));
+      std::string descriptor;
+      for (std::string line; step < 4 && std::getline(lines, line);) {
+        if (step == 0 && line.find("rename") != std::string::npos &&
+            line.find(".tmp\", \"" + file.string() + "\"") != std::string::npos && succeeded(line, "0")) {
+          step = 1;
+        } else if (step == 1 && line.find("openat(AT_FDCWD, \"" + folder.string() + "\", ") != std::string::npos &&
+                   line.find("O_DIRECTORY") != std::string::npos && line.find(") = ") != std::string::npos) {
+          descriptor = line.substr(line.rfind("= ") + 2);
+          step = 2;
+        } else if (step == 2 && line.find("fsync(" + descriptor + ")") != std::string::npos && succeeded(line, "0")) {
+          step = 3;
+        } else if (step == 3 && line.find("exit_group(0)") != std::string::npos) {
+          step = 4;
+        }
       }
+      if (step < 4) step = 0;
     }
-    EXPECT_EQ(step, 4) << ReadAll(log);
+    EXPECT_EQ(step, 4) << all;
   }
 }
 
