@@ -264,14 +264,20 @@ Copia Prepara(const orvo::testing::TempDrive& c, const std::string& bytes) {
   return copia;
 }
 
-TEST_F(ArchivosCargadosTest, AProgramKilledBetweenThePunchesAndTheRecordLeavesNeither) {
-  PreparaRegistro(cn);
-  const Copia copia = Prepara(c, kTres);
+// A second process that loads `bytes` as "a.dat", killed once its punches
+// are written and before the record's row; how it ended.
+int CargaMatada(const orvo::testing::TempDrive& c, const std::string& bytes) {
+  const Copia copia = Prepara(c, bytes);
   orvo::testing::WriteFile(copia.salida, "");
   const fs::path marca = c.Path("marca");
   auto hijo = orvo::testing::Start(ORVO_CARGADOS_CHILD,
                                    {copia.archivo.string(), "a.dat", copia.salida.string(), marca.string()});
-  ASSERT_EQ(orvo::testing::KillAtMarker(hijo, marca), orvo::testing::kKilled);
+  return orvo::testing::KillAtMarker(hijo, marca);
+}
+
+TEST_F(ArchivosCargadosTest, AProgramKilledBetweenThePunchesAndTheRecordLeavesNeither) {
+  PreparaRegistro(cn);
+  ASSERT_EQ(CargaMatada(c, kTres), orvo::testing::kKilled);
   EXPECT_EQ(Filas(), 0u);
   EXPECT_TRUE(Registro().empty());
   // The next download loads it, once.
@@ -284,12 +290,7 @@ TEST_F(ArchivosCargadosTest, AProgramKilledLoadingTheNewLinesOfAGrownFileLeavesT
   PreparaRegistro(cn);
   ASSERT_EQ(Carga("a.dat", kTres), ResultadoCarga::Cargado);
   const std::string crecido = std::string(kTres) + "2010 05 04,7,07:00:00\r\n";
-  const Copia copia = Prepara(c, crecido);
-  orvo::testing::WriteFile(copia.salida, "");
-  const fs::path marca = c.Path("marca");
-  auto hijo = orvo::testing::Start(ORVO_CARGADOS_CHILD,
-                                   {copia.archivo.string(), "a.dat", copia.salida.string(), marca.string()});
-  ASSERT_EQ(orvo::testing::KillAtMarker(hijo, marca), orvo::testing::kKilled);
+  ASSERT_EQ(CargaMatada(c, crecido), orvo::testing::kKilled);
   EXPECT_EQ(Filas(), 3u);
   EXPECT_EQ(Registro().size(), 1u);
   EXPECT_EQ(Carga("a.dat", crecido), ResultadoCarga::Crecido);
