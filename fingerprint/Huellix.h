@@ -95,11 +95,21 @@ int32_t FPSSearchFP(const uint8_t* probe, SearchCandidate* candidates, int32_t c
 int32_t FPSIdentifyFP(const uint8_t* probe, int32_t thresholdLevel, FingerprintId* id);
 
 /* The database file. A load replaces the whole database; clear empties it.
- * A save writes a temporary file beside the named one and renames it over
- * it, so any name the system takes (up to 255 bytes) can be saved; the
- * replaced file's mode carries over. A load of anything but a regular file
- * (a folder, a device, a pipe even with no writer) answers
- * FPS_CANNOT_READ at once. */
+ * A save takes one of two ways. Either way FPS_OK means the file is on the
+ * disk, its name synced in its folder; a save that fails or is cut leaves a
+ * file that loads whole, as the old database or the new one:
+ *  - where the caller may write the folder, it writes a temporary file beside
+ *    the named one, syncs it, renames it over the file and syncs the folder,
+ *    so any name the system takes (up to 255 bytes) can be saved; the
+ *    replaced file's mode carries over and a new file has mode 600;
+ *  - where it may write the file but not its folder (a service account's
+ *    file in a folder of root's), it saves in place: the new database goes
+ *    after the old one and is synced before it is moved to the front and the
+ *    file cut to its size. The file keeps its owner and mode; it grows to
+ *    about twice the larger database for the while, and a load of a save cut
+ *    part-way finds the old database or the new one, whole.
+ * A load of anything but a regular file (a folder, a device, a pipe even with
+ * no writer) answers FPS_CANNOT_READ at once. */
 int32_t FPSSaveFPDB(const char* fileName);
 int32_t FPSLoadFPDB(const char* fileName);
 int32_t FPSClearFPDB(void);

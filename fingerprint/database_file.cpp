@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "fingerprint/engine_state.h"
 #include "fingerprint/result_codes.h"
@@ -60,14 +63,41 @@ TrianglePose GetPose(const std::uint8_t* p) {
   return pose;
 }
 
+// FNV-1a, 64 bits: tells a save in place that was cut from one that ended.
+constexpr std::uint64_t kDigestBasis = 14695981039346656037ull;
+std::uint64_t Digest(const void* data, std::size_t size, std::uint64_t digest = kDigestBasis) {
+  for (std::size_t i = 0; i < size; ++i) {
+    digest ^= static_cast<const std::uint8_t*>(data)[i];
+    digest *= 1099511628211ull;
+  }
+  return digest;
+}
+
+void PutU64(std::uint8_t* p, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+std::uint64_t GetU64(const std::uint8_t* p) {
+  std::uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
+  return v;
+}
+
 // Writes through stdio and remembers the first failure, so the writer can
-// check once at the end that every byte went out.
+// check once at the end that every byte went out. Without a file it only
+// measures and digests what would be written.
 class FileWriter {
  public:
   explicit FileWriter(std::FILE* file) : file_(file) {}
   void Write(const void* data, std::size_t size) {
-    if (ok_ && std::fwrite(data, 1, size, file_) != size) ok_ = false;
+    if (file_ == nullptr) {
+      size_ += size;
+      digest_ = Digest(data, size, digest_);
+    } else if (ok_ && std::fwrite(data, 1, size, file_) != size) {
+      ok_ = false;
+    }
   }
+  std::uint64_t Size() const { return size_; }
+  std::uint64_t DigestOf() const { return digest_; }
   void U16(std::uint16_t v) {
     std::uint8_t b[2];
     PutU16(b, v);
@@ -83,6 +113,8 @@ class FileWriter {
  private:
   std::FILE* file_;
   bool ok_ = true;
+  std::uint64_t size_ = 0;
+  std::uint64_t digest_ = kDigestBasis;
 };
 
 void WriteBody(const EngineState& engine, FileWriter& out) {
@@ -145,11 +177,7 @@ std::string TemporaryStem(const std::string& target) {
   const std::string name = std::filesystem::path(target).filename().string();
   constexpr std::size_t room = kNameMax - kTemporaryTail;
   if (name.size() <= room) return name;
-  std::uint64_t digest = 14695981039346656037ull;  // FNV-1a
-  for (const char c : name) {
-    digest ^= static_cast<unsigned char>(c);
-    digest *= 1099511628211ull;
-  }
+  const std::uint64_t digest = Digest(name.data(), name.size());
   std::size_t keep = room - 17;
   while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;  // whole UTF-8 letters
   std::string stem = name.substr(0, keep) + "~";
@@ -222,6 +250,155 @@ int CreateTemporaryBeside(const std::string& target, std::string& name) {
 bool KeepAccess(int fd, const struct stat& old) {
   if (fchown(fd, old.st_uid, old.st_gid) != 0) (void)!fchown(fd, static_cast<uid_t>(-1), old.st_gid);
   return fchmod(fd, old.st_mode & 07777) == 0;
+}
+
+// A save in place, for a file whose folder the caller may not write (so no
+// temporary can be made beside it) while the file itself may be written. The
+// file always loads, as the earlier database or the new one, whole:
+//  1. a mark in the header's spare bytes tells that the earlier database ends
+//     at its old size, whatever follows it (synced);
+//  2. the new database goes after it, at an offset no smaller than its own
+//     size, followed by a closing block that gives where it lies, its size
+//     and its digest (synced): from here on the file loads as the new one;
+//  3. it is copied to the front (synced), and the file cut to its size.
+// A load looks for the closing block first, then for the mark.
+constexpr std::uint64_t kMarkOffset = 64;  // after the magic text and its NUL
+constexpr std::size_t kMarkSize = 32;      // text 16 | earlier size 8 | digest 8
+constexpr std::size_t kClosingSize = 40;   // text 16 | offset 8 | size 8 | digest 8
+constexpr char kMarkText[16] = "Huellix:earlier";
+constexpr char kClosingText[16] = "Huellix:newsave";
+
+// Where the database to load lies in a file of `size` bytes.
+struct Extent {
+  std::uint64_t offset = 0, size = 0;
+};
+
+bool ReadAt(int fd, void* data, std::size_t size, std::uint64_t offset) {
+  return pread(fd, data, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
+}
+bool WriteAt(int fd, const void* data, std::size_t size, std::uint64_t offset) {
+  return pwrite(fd, data, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
+}
+
+Extent LoadableExtent(int fd, std::uint64_t size) {
+  std::uint8_t closing[kClosingSize];
+  if (size >= kClosingSize && ReadAt(fd, closing, kClosingSize, size - kClosingSize) &&
+      std::memcmp(closing, kClosingText, 16) == 0) {
+    const std::uint64_t offset = GetU64(closing + 16), length = GetU64(closing + 24);
+    if (offset <= size && length <= size - offset && size - offset - length == kClosingSize) {
+      std::uint64_t digest = kDigestBasis;
+      std::vector<std::uint8_t> buffer(kIoBufferSize);
+      bool read = true;
+      for (std::uint64_t done = 0; read && done < length;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), length - done));
+        read = ReadAt(fd, buffer.data(), n, offset + done);
+        digest = Digest(buffer.data(), n, digest);
+        done += n;
+      }
+      if (read && digest == GetU64(closing + 32)) return {offset, length};
+    }
+  }
+  std::uint8_t mark[kMarkSize];
+  if (size >= kMarkOffset + kMarkSize && ReadAt(fd, mark, kMarkSize, kMarkOffset) &&
+      std::memcmp(mark, kMarkText, 16) == 0 && Digest(mark, 24) == GetU64(mark + 24) && GetU64(mark + 16) <= size)
+    return {0, GetU64(mark + 16)};
+  return {0, size};
+}
+
+bool CopyWithin(int fd, std::uint64_t from, std::uint64_t to, std::uint64_t length) {
+  std::vector<std::uint8_t> buffer(kIoBufferSize);
+  for (std::uint64_t done = 0; done < length;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), length - done));
+    if (!ReadAt(fd, buffer.data(), n, from + done) || !WriteAt(fd, buffer.data(), n, to + done)) return false;
+    done += n;
+  }
+  return true;
+}
+
+int SaveInPlace(const EngineState& engine, const std::string& target) {
+  const int fd = open(target.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return kCannotWriteFile;
+  struct stat status;
+  // Another process saving in place would mix its steps with these; a load
+  // waits for them too.
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || flock(fd, LOCK_EX) != 0 || fstat(fd, &status) != 0) {
+    close(fd);
+    return kCannotWriteFile;
+  }
+  // What a cut save in place left is tidied first, so the mark below speaks
+  // of one whole database.
+  const std::uint64_t size = static_cast<std::uint64_t>(status.st_size);
+  if (const Extent left = LoadableExtent(fd, size); left.offset != 0 || left.size != size) {
+    std::uint8_t spare[kMarkSize] = {};
+    const bool tidied =
+        left.offset != 0
+            ? CopyWithin(fd, left.offset, 0, left.size) && fdatasync(fd) == 0 &&
+                  ftruncate(fd, static_cast<off_t>(left.size)) == 0 && fsync(fd) == 0
+            : ftruncate(fd, static_cast<off_t>(left.size)) == 0 && fsync(fd) == 0 &&
+                  WriteAt(fd, spare, kMarkSize, kMarkOffset) && fdatasync(fd) == 0;
+    if (!tidied) {
+      close(fd);
+      return kCannotWriteFile;
+    }
+  }
+  const std::uint64_t earlier = fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : size;
+  FileWriter measure(nullptr);
+  WriteBody(engine, measure);
+  const std::uint64_t length = measure.Size();
+  const std::uint64_t offset = std::max(earlier, length);
+
+  std::uint8_t mark[kMarkSize];
+  std::memcpy(mark, kMarkText, 16);
+  PutU64(mark + 16, earlier);
+  PutU64(mark + 24, Digest(mark, 24));
+  bool ok = WriteAt(fd, mark, kMarkSize, kMarkOffset) && fdatasync(fd) == 0;
+  if (ok) {
+    const int copy = dup(fd);
+    std::FILE* file = copy >= 0 && lseek(copy, static_cast<off_t>(offset), SEEK_SET) >= 0 ? fdopen(copy, "wb") : nullptr;
+    if (file == nullptr && copy >= 0) close(copy);
+    ok = file != nullptr;
+    if (ok) {
+      std::setvbuf(file, nullptr, _IOFBF, kIoBufferSize);
+      FileWriter out(file);
+      WriteBody(engine, out);
+      ok = out.Ok() && std::fflush(file) == 0;
+      ok = std::fclose(file) == 0 && ok;
+    }
+  }
+  std::uint8_t closing[kClosingSize];
+  std::memcpy(closing, kClosingText, 16);
+  PutU64(closing + 16, offset);
+  PutU64(closing + 24, length);
+  PutU64(closing + 32, measure.DigestOf());
+  ok = ok && fdatasync(fd) == 0 && WriteAt(fd, closing, kClosingSize, offset + length) && fdatasync(fd) == 0;
+  if (!ok) {
+    // Back to the earlier database as it was; where even that fails, the
+    // mark still has it load whole.
+    std::uint8_t spare[kMarkSize] = {};
+    if (ftruncate(fd, static_cast<off_t>(earlier)) == 0 && WriteAt(fd, spare, kMarkSize, kMarkOffset))
+      (void)fdatasync(fd);
+    close(fd);
+    return kCannotWriteFile;
+  }
+  // The new database is on the disk: what follows only tidies the file, and
+  // a cut leaves it loading as the new one.
+  ok = CopyWithin(fd, offset, 0, length) && fdatasync(fd) == 0 && ftruncate(fd, static_cast<off_t>(length)) == 0 &&
+       fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  return ok ? kOk : kCannotWriteFile;
+}
+
+// After a name is placed, its folder is synced: until then a power cut can
+// bring back the earlier file, or none after a first save. A file system
+// that cannot sync a folder (EINVAL) has nothing more to do.
+bool SyncFolderOf(const std::string& target) {
+  std::filesystem::path folder = std::filesystem::path(target).parent_path();
+  if (folder.empty()) folder = ".";
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = fsync(fd) == 0 || errno == EINVAL;
+  close(fd);
+  return synced;
 }
 
 // Reads with every count checked against what the file still holds.
@@ -332,6 +509,10 @@ int WriteDatabaseFile(const char* fileName) {
   if (replacing && !S_ISREG(old.st_mode)) return kCannotWriteFile;
   std::string temporary;
   const int fd = CreateTemporaryBeside(target, temporary);
+  // A folder the caller may not write, holding a file it may.
+  if (fd < 0 && replacing && (errno == EACCES || errno == EPERM) &&
+      faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0)
+    return SaveInPlace(engine, target);
   if (fd < 0) return kCannotWriteFile;
   std::FILE* file = (!replacing || KeepAccess(fd, old)) ? fdopen(fd, "wb") : nullptr;
   if (file == nullptr) {
@@ -348,7 +529,7 @@ int WriteDatabaseFile(const char* fileName) {
     unlink(temporary.c_str());
     return kCannotWriteFile;
   }
-  return kOk;
+  return SyncFolderOf(target) ? kOk : kCannotWriteFile;
 }
 
 int ReadDatabaseFile(const char* fileName) {
@@ -367,8 +548,23 @@ int ReadDatabaseFile(const char* fileName) {
     close(fd);
     return kCannotRead;
   }
+  // A save in place of another process is let finish (for a while: a lock
+  // held for ever by something else does not stop the load), and the file's
+  // size taken after it.
+  for (int waited = 0; flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK && waited < 200; ++waited)
+    usleep(50'000);
+  if (fstat(fd, &status) != 0) {
+    std::fclose(file);
+    return kCannotRead;
+  }
+  // A save in place that was cut, or not yet tidied, says which part loads.
+  const Extent extent = LoadableExtent(fd, static_cast<std::uint64_t>(status.st_size));
+  if (extent.offset != 0 && std::fseek(file, static_cast<long>(extent.offset), SEEK_SET) != 0) {
+    std::fclose(file);
+    return kCannotRead;
+  }
   std::setvbuf(file, nullptr, _IOFBF, kIoBufferSize);
-  FileReader in(file, static_cast<std::uint64_t>(status.st_size));
+  FileReader in(file, extent.size);
 
   std::array<std::uint8_t, kDatabaseHeaderSize> header;
   std::uint32_t count = 0, records = 0;

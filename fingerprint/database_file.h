@@ -10,8 +10,8 @@
 // or breaks the rules above (numbers out of range or out of order, keys in
 // the wrong slot or bucket or given twice, the reserved all-bits fingerprint
 // key, empty lists, a count that is not the number of records, bytes after the
-// end) loads as 103 with an empty
-// database.
+// end) loads as 103 with an empty database. A save in place cut part-way
+// leaves a file whose header or end says which database in it loads.
 #pragma once
 
 #include <string_view>
@@ -23,7 +23,11 @@ constexpr std::string_view kDatabaseMagic = "Parvex Fingerprint Search Engine Da
 constexpr int kDatabaseHeaderSize = 512;
 
 // Recounts the registered templates, then writes the file through a
-// temporary file renamed over it: 0, or 102 with any earlier file untouched.
+// temporary file renamed over it, the folder synced after: 0, or 102 with any
+// earlier file untouched. Where no temporary can be made beside the file (a
+// folder the caller may not write) and the file may be written, it is saved
+// in place, so that a cut at any point leaves it loading as the earlier
+// database or the new one, and 102 leaves the earlier bytes.
 // The temporary's name fits the system's limit for any name of the file
 // (up to 255 bytes): a long name is shortened in it, with a digest.
 // A symbolic link is followed (the temporary file lies beside its target);

@@ -1,8 +1,10 @@
 #include "fingerprint/database_file.h"
 
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -308,6 +310,94 @@ TEST_F(DatabaseFileTest, SavingWhereNoFileCanBeIsRefused) {
 mode_t ModeOf(const fs::path& path) {
   struct stat status {};
   return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// Runs `body` in a child process that may not write `folder` but may write
+// the files in it: as root, a child that has become nobody (the folder stays
+// root's, the files become nobody's); otherwise the folder loses its write
+// bit. The child's exit status is `body`'s result; -1 when it could not be
+// made so.
+int InFolderTheCallerMayNotWrite(const fs::path& folder, const std::function<int()>& body) {
+  constexpr uid_t kNobody = 65534;
+  const bool root = ::geteuid() == 0;
+  // The other account must reach the folder.
+  fs::permissions(folder.parent_path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+  for (const auto& e : fs::directory_iterator(folder))
+    if (root && ::chown(e.path().c_str(), kNobody, kNobody) != 0) return -1;
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (root && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(255);
+    ::_exit(body());
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  fs::permissions(folder, fs::perms::owner_all);
+  return WIFEXITED(status) && WEXITSTATUS(status) != 255 ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(DatabaseFileTest, ASaveIntoAFolderTheCallerMayNotWriteIsMadeInPlaceAndLoadsBack) {
+  const fs::path folder = File("servicio"), file = folder / "huellas.db";
+  fs::create_directory(folder);
+  ASSERT_EQ(FPSSaveFPDB(file.c_str()), FPS_OK);  // an empty database to begin with
+  ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+  RegisterSome();
+  const std::vector<std::int32_t> users = {1, 2, 3, 100'001, -1};
+  // Growing the file, then shrinking it: each time what a save beside it writes.
+  for (const std::size_t kept : {users.size(), std::size_t{2}}) {
+    SCOPED_TRACE(kept);
+    for (std::size_t i = kept; i < users.size(); ++i) {
+      const FingerprintId id = Id(users[i], 15, users[i] == -1 ? 14 : 0);
+      FPSRemoveFP(&id);
+    }
+    ASSERT_EQ(FPSSaveFPDB(File("aparte.db").c_str()), FPS_OK);
+    const int saved = InFolderTheCallerMayNotWrite(folder, [&] { return FPSSaveFPDB(file.c_str()); });
+    if (saved == -1) GTEST_SKIP() << "no account that may write the file but not its folder";
+    ASSERT_EQ(saved, FPS_OK);
+    EXPECT_EQ(ReadAll(file), ReadAll(File("aparte.db")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    EXPECT_EQ(ModeOf(file), 0600u);
+
+    ASSERT_EQ(FPSClearFPDB(), FPS_OK);
+    ASSERT_EQ(FPSLoadFPDB(file.c_str()), FPS_OK);
+    EXPECT_EQ(FPSGetRegistedNum(), static_cast<std::int32_t>(kept));
+    for (std::size_t i = 0; i < kept; ++i) {
+      std::array<std::uint8_t, kTemplateSize> templ{};
+      ASSERT_TRUE(Engine().store.FetchTemplate(PackFingerprintId(Id(users[i], 15, users[i] == -1 ? 14 : 0)),
+                                               templ.data()));
+      EXPECT_EQ(templ, FingerTemplate(static_cast<unsigned>(users[i])));
+    }
+  }
+}
+
+TEST_F(DatabaseFileTest, ASaveInPlaceThatFailsLeavesTheEarlierFile) {
+  const fs::path folder = File("servicio"), file = folder / "huellas.db";
+  fs::create_directory(folder);
+  RegisterSome();
+  ASSERT_EQ(FPSSaveFPDB(file.c_str()), FPS_OK);
+  const Bytes earlier = ReadAll(file);
+  for (std::int32_t user = 10; user < 40; ++user) {
+    const FingerprintId id = Id(user);
+    ASSERT_EQ(FPSRegisterFP(FingerTemplate(static_cast<unsigned>(user)).data(), &id), FPS_OK);
+  }
+  // Writes past the limit fail (EFBIG): at the new database, or at its closing block.
+  ASSERT_EQ(FPSSaveFPDB(File("aparte.db").c_str()), FPS_OK);
+  const std::uint64_t whole = ReadAll(File("aparte.db")).size();
+  for (const std::uint64_t limit : {earlier.size() + 100, 2 * whole + 10}) {
+    SCOPED_TRACE(limit);
+    const int saved = InFolderTheCallerMayNotWrite(folder, [&] {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit cap{limit, limit};
+      return setrlimit(RLIMIT_FSIZE, &cap) == 0 ? FPSSaveFPDB(file.c_str()) : 0;
+    });
+    if (saved == -1) GTEST_SKIP() << "no account that may write the file but not its folder";
+    EXPECT_EQ(saved, FPS_CANNOT_WRITE_FILE);
+    EXPECT_EQ(ReadAll(file), earlier);
+  }
+  ASSERT_EQ(FPSClearFPDB(), FPS_OK);
+  ASSERT_EQ(FPSLoadFPDB(file.c_str()), FPS_OK);
+  EXPECT_EQ(FPSGetRegistedNum(), 5);
 }
 
 // A file written aside and renamed over the target must not widen who may

@@ -44,6 +44,45 @@ void CreaTabla(db::Connection& cn) {
   cn.Execute(std::string("CREATE INDEX ") + kTablaCargados + "_Sha256 ON " + kTablaCargados + " (Sha256)");
 }
 
+// The loads of a name, asked by every download of a file not loaded as it is;
+// a table of an earlier layout lacks it.
+void IndiceDeNombres(db::Connection& cn) {
+  cn.Execute(std::string("CREATE INDEX IF NOT EXISTS ") + kTablaCargados + "_Archivo ON " + kTablaCargados +
+             " (Archivo)");
+}
+
+// Whether `prefijo` bytes of `contenido` end where a line does: the load that
+// took them took its last line whole, and the line after it starts there.
+bool TerminaEnLinea(std::string_view contenido, std::size_t prefijo) {
+  if (prefijo == 0 || contenido[prefijo - 1] == '\n') return true;
+  // A last line without its end, which the clock ended when it wrote on.
+  const std::string_view resto = contenido.substr(prefijo);
+  return resto.starts_with('\n') || resto.starts_with("\r\n");
+}
+
+struct Carga {
+  std::int64_t fila;
+  std::uint64_t tamano;
+  std::string sha256;
+};
+
+// What the record holds on the file: the loads of its name, in their order.
+std::vector<Carga> CargasDelNombre(db::Connection& cn, const std::string& nombre) {
+  db::Recordset rs(cn);
+  rs.Open(std::string("SELECT rowid AS fila, Tamano, Sha256 FROM ") + kTablaCargados +
+              " WHERE Archivo = ? AND Archivo = ? COLLATE BINARY ORDER BY rowid",
+          {db::Value{nombre}, db::Value{nombre}});
+  std::vector<Carga> cargas;
+  for (; !rs.Eof(); rs.MoveNext()) {
+    const db::Value& tamano = rs.Field("Tamano");
+    // A row no program of ours wrote tells nothing of the file's bytes.
+    if (db::IsNull(tamano) || db::IsNull(rs.Field("Sha256")) || db::AsInteger(tamano) < 0) continue;
+    cargas.push_back({db::AsInteger(rs.Field("fila")), static_cast<std::uint64_t>(db::AsInteger(tamano)),
+                      db::AsText(rs.Field("Sha256"))});
+  }
+  return cargas;
+}
+
 void Anota(db::Connection& cn, const HuellaArchivo& h, db::Value cuando) {
   const std::array<db::Value, 4> fila = {db::Value{h.nombre}, db::Value{static_cast<std::int64_t>(h.tamano)},
                                          db::Value{h.sha256}, std::move(cuando)};
@@ -112,24 +151,50 @@ void PreparaRegistro(db::Connection& cn) {
   // Another program may have made it while this one waited for the lock.
   if (HayTabla(cn)) return;
   CreaTabla(cn);
+  IndiceDeNombres(cn);
   const bool anterior = LeeRegistroAnterior(cn);
   transaccion.Commit();
   if (anterior) BorraRegistroAnterior();
 }
 
-ResultadoCarga CargaUnaVez(db::Connection& cn, const HuellaArchivo& huella, const std::function<bool()>& carga) {
+CargaHecha CargaUnaVez(db::Connection& cn, std::string_view nombre, std::string_view contenido,
+                       const std::function<bool(std::size_t lineasYaCargadas)>& carga) {
+  const HuellaArchivo huella = Huella(nombre, contenido);
   auto transaccion = cn.Begin();
   if (!HayTabla(cn)) CreaTabla(cn);
+  IndiceDeNombres(cn);
   db::Recordset rs(cn);
   rs.Open(std::string("SELECT COUNT(*) AS n FROM ") + kTablaCargados +
               " WHERE Sha256 = ? AND Tamano = ? AND Archivo = ? COLLATE BINARY",
           {db::Value{huella.sha256}, db::Value{static_cast<std::int64_t>(huella.tamano)}, db::Value{huella.nombre}});
-  if (db::AsInteger(rs.Field("n")) > 0) return ResultadoCarga::YaCargado;
-  if (!carga()) return ResultadoCarga::Rechazado;
+  if (db::AsInteger(rs.Field("n")) > 0) return {ResultadoCarga::YaCargado, 0};
+
+  const std::vector<Carga> cargas = CargasDelNombre(cn, huella.nombre);
+  // The longest load that the file begins with, up to a line end.
+  const Carga* base = nullptr;
+  for (const Carga& c : cargas)
+    if (c.tamano < contenido.size() && (!base || c.tamano > base->tamano) && TerminaEnLinea(contenido, c.tamano) &&
+        Huella("", contenido.substr(0, c.tamano)).sha256 == c.sha256)
+      base = &c;
+  CargaHecha hecha{cargas.empty() ? ResultadoCarga::Cargado : ResultadoCarga::Cambiado, 0};
+  if (base) {
+    const bool despues = std::any_of(cargas.begin(), cargas.end(), [&](const Carga& c) {
+      return c.fila > base->fila && c.tamano > contenido.size();
+    });
+    if (despues) return {ResultadoCarga::Corto, 0};
+    hecha = {ResultadoCarga::Crecido, common::Lineas(contenido.substr(0, base->tamano)).size()};
+  }
+  if (!carga(hecha.lineasYaCargadas)) return {ResultadoCarga::Rechazado, 0};
   const QString ahora = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
   Anota(cn, huella, db::Value{ahora.toStdString()});
   transaccion.Commit();
-  return ResultadoCarga::Cargado;
+  return hecha;
+}
+
+std::span<const common::Checada> Nuevas(std::span<const common::Checada> checadas, std::size_t lineasYaCargadas) {
+  const auto primera = std::find_if(checadas.begin(), checadas.end(),
+                                    [&](const common::Checada& c) { return c.linea > lineasYaCargadas; });
+  return checadas.subspan(static_cast<std::size_t>(primera - checadas.begin()));
 }
 
 }  // namespace orvo::ftp

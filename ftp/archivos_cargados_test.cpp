@@ -32,13 +32,24 @@ struct ArchivosCargadosTest : ::testing::Test {
     cn.OpenFile(common::kBasePrincipal, common::kClavePrincipal);
   }
   // Fetchpurge's load of a downloaded file, through the record.
-  ResultadoCarga Carga(std::string_view nombre, std::string_view bytes) {
+  ResultadoCarga Carga(std::string_view nombre, std::string_view bytes) { return CargaCon(nombre, bytes).resultado; }
+  CargaHecha CargaCon(std::string_view nombre, std::string_view bytes) {
     const common::Lectura l = LeePoleoInternet(bytes);
-    return CargaUnaVez(cn, Huella(nombre, bytes), [&] {
+    return CargaUnaVez(cn, nombre, bytes, [&](std::size_t yaCargadas) {
       if (l.error) return false;
-      common::CargaChecadas(cn, l.checadas);
+      common::CargaChecadas(cn, Nuevas(l.checadas, yaCargadas));
       return true;
     });
+  }
+  // Listado1's rows as "date|employee|time", in their order.
+  std::vector<std::string> Checadas() {
+    db::Recordset rs(cn);
+    rs.Open("SELECT Fecha, Empleado, Hora FROM Listado1 ORDER BY rowid");
+    std::vector<std::string> filas;
+    for (; !rs.Eof(); rs.MoveNext())
+      filas.push_back(db::AsText(rs.Field("Fecha")) + "|" + db::AsText(rs.Field("Empleado")) + "|" +
+                      db::AsText(rs.Field("Hora")));
+    return filas;
   }
   std::vector<std::string> Registro() {
     db::Recordset rs(cn);
@@ -71,28 +82,130 @@ TEST_F(ArchivosCargadosTest, TheSameNameSizeAndDigestIsLoadedOnceWithItsRowInThe
   EXPECT_EQ(Filas(), 3u);
   EXPECT_EQ(Carga("a.dat", kTres), ResultadoCarga::YaCargado);
   EXPECT_EQ(Filas(), 3u);
-  // More punches written into the same name, the same bytes under other names.
-  const std::string mas = std::string(kTres) + "2010 05 04,7,07:00:00\r\n";
-  EXPECT_EQ(Carga("a.dat", mas), ResultadoCarga::Cargado);
+  // The same bytes under other names.
   EXPECT_EQ(Carga("b.dat", kTres), ResultadoCarga::Cargado);
   EXPECT_EQ(Carga("A.DAT", kTres), ResultadoCarga::Cargado);
-  EXPECT_EQ(Filas(), 3u + 4u + 3u + 3u);
+  // More punches written into the same name: only they go in.
+  const std::string mas = std::string(kTres) + "2010 05 04,7,07:00:00\r\n";
+  EXPECT_EQ(Carga("a.dat", mas), ResultadoCarga::Crecido);
+  EXPECT_EQ(Filas(), 3u + 3u + 3u + 1u);
   const std::vector<std::string> registro = Registro();
   ASSERT_EQ(registro.size(), 4u);
+  EXPECT_THAT(registro[3], ::testing::StartsWith("a.dat|" + std::to_string(mas.size()) + "|"));
   EXPECT_EQ(registro[0], "a.dat|" + std::to_string(std::string_view(kTres).size()) + "|" +
                              Huella("", kTres).sha256.substr(0, 8) + "|fecha");
 
   // A bad line: neither punches nor record.
   EXPECT_EQ(Carga("c.dat", "2010 05 03,1,07:00:00\r\n2010 05 03,x,07:01:00\r\n"), ResultadoCarga::Rechazado);
-  EXPECT_EQ(Filas(), 13u);
+  EXPECT_EQ(Filas(), 10u);
   EXPECT_EQ(Registro().size(), 4u);
 
   // An error of the engine after the punches: neither punches nor record.
   cn.Execute("CREATE TRIGGER Falla BEFORE INSERT ON ArchivosCargados BEGIN SELECT RAISE(ABORT, 'falla'); END");
   EXPECT_THROW(Carga("d.dat", kTres), std::exception);
   cn.Execute("DROP TRIGGER Falla");
-  EXPECT_EQ(Filas(), 13u);
+  EXPECT_EQ(Filas(), 10u);
   EXPECT_EQ(Carga("d.dat", kTres), ResultadoCarga::Cargado);
+}
+
+// A file loaded once, then downloaded again as `despues`.
+struct Crece {
+  const char* caso;
+  std::string antes, despues;
+  ResultadoCarga resultado;
+  std::size_t yaCargadas;
+  std::vector<std::string> nuevas;  // Listado1's rows that the second load added
+};
+
+TEST_F(ArchivosCargadosTest, AFileTheClockGrewHasOnlyItsLinesAfterTheLoadedBytesLoaded) {
+  const std::string tres = kTres;
+  const std::string linea = "2010 05 04,7,07:00:00\r\n";
+  const std::string sinFin = tres.substr(0, tres.size() - 2);
+  const std::string marca = std::string(common::kMarcaUtf8);
+  const std::vector<Crece> casos = {
+      {"a line more", tres, tres + linea, ResultadoCarga::Crecido, 3, {"2010 05 04|7|07:00:00"}},
+      {"two lines more, one blank", tres, tres + "\r\n" + linea, ResultadoCarga::Crecido, 3, {"2010 05 04|7|07:00:00"}},
+      {"a last line without its end, ended", sinFin, tres + linea, ResultadoCarga::Crecido, 3,
+       {"2010 05 04|7|07:00:00"}},
+      {"cut between CR and LF", tres.substr(0, tres.size() - 1), tres + linea, ResultadoCarga::Crecido, 3,
+       {"2010 05 04|7|07:00:00"}},
+      {"only a blank line more", tres, tres + "\r\n", ResultadoCarga::Crecido, 3, {}},
+      {"UTF-8 with its mark", marca + tres, marca + tres + "2010 05 04,7,07:00 é\r\n", ResultadoCarga::Crecido, 3,
+       {"2010 05 04|7|07:00 é"}},
+      {"its last line written on", tres.substr(0, tres.size() - 4), tres, ResultadoCarga::Cambiado, 0,
+       {"2010 05 03|125|07:58:10", "2010 05 03|125|14:01:00", "2010 05 03|7|18:00:00"}},
+      {"its first line changed", tres, "2010 05 03,125,07:58:11\r\n" + tres.substr(tres.find('\n') + 1) + linea,
+       ResultadoCarga::Cambiado, 0,
+       {"2010 05 03|125|07:58:11", "2010 05 03|125|14:01:00", "2010 05 03|7|18:00:00", "2010 05 04|7|07:00:00"}},
+      {"begun again shorter", tres, "2010 05 05,9,09:00:00\r\n", ResultadoCarga::Cambiado, 0, {"2010 05 05|9|09:00:00"}},
+  };
+  PreparaRegistro(cn);
+  for (const Crece& caso : casos) {
+    SCOPED_TRACE(caso.caso);
+    cn.Execute("DELETE FROM Listado1");
+    cn.Execute("DELETE FROM ArchivosCargados");
+    ASSERT_EQ(Carga("a.dat", caso.antes), ResultadoCarga::Cargado);
+    const std::size_t antes = Checadas().size();
+    const CargaHecha hecha = CargaCon("a.dat", caso.despues);
+    EXPECT_EQ(hecha.resultado, caso.resultado);
+    EXPECT_EQ(hecha.lineasYaCargadas, caso.yaCargadas);
+    const std::vector<std::string> todas = Checadas();
+    EXPECT_EQ(std::vector<std::string>(todas.begin() + static_cast<long>(antes), todas.end()), caso.nuevas);
+    // The longer file is the record's now: it is not loaded again.
+    EXPECT_EQ(Carga("a.dat", caso.despues), ResultadoCarga::YaCargado);
+    EXPECT_EQ(Checadas().size(), todas.size());
+  }
+}
+
+TEST_F(ArchivosCargadosTest, AGrownFileWithABadNewLineLoadsNothingAndTheNextGrowthLoadsAllThatIsNew) {
+  PreparaRegistro(cn);
+  const std::string tres = kTres;
+  ASSERT_EQ(Carga("a.dat", tres), ResultadoCarga::Cargado);
+  EXPECT_EQ(Carga("a.dat", tres + "2010 05 04,x,07:00:00\r\n"), ResultadoCarga::Rechazado);
+  EXPECT_EQ(Filas(), 3u);
+  EXPECT_EQ(Registro().size(), 1u);
+  const std::string cinco = tres + "2010 05 04,7,07:00:00\r\n2010 05 04,8,07:01:00\r\n";
+  EXPECT_EQ(CargaCon("a.dat", cinco).lineasYaCargadas, 3u);
+  EXPECT_EQ(Filas(), 5u);
+  // Grown again: from the longest load it begins with.
+  const CargaHecha otra = CargaCon("a.dat", cinco + "2010 05 04,9,07:02:00\r\n");
+  EXPECT_EQ(otra.resultado, ResultadoCarga::Crecido);
+  EXPECT_EQ(otra.lineasYaCargadas, 5u);
+  EXPECT_EQ(Filas(), 6u);
+}
+
+TEST_F(ArchivosCargadosTest, AShorterCopyOfAFileThatALaterLoadGrewIsNotLoaded) {
+  PreparaRegistro(cn);
+  const std::string tres = kTres;
+  const std::string cuatro = tres + "2010 05 04,7,07:00:00\r\n";
+  const std::string cinco = cuatro + "2010 05 04,8,07:01:00\r\n";
+  ASSERT_EQ(Carga("a.dat", tres), ResultadoCarga::Cargado);
+  // One window downloaded four lines, another five and loaded them first.
+  ASSERT_EQ(Carga("a.dat", cinco), ResultadoCarga::Crecido);
+  EXPECT_EQ(Carga("a.dat", cuatro), ResultadoCarga::Corto);
+  EXPECT_EQ(Filas(), 5u);
+  EXPECT_EQ(Registro().size(), 2u);
+
+  // A name used again: a longer load before the one it begins with tells nothing.
+  const std::string otro = "2010 06 01,1,08:00:00\r\n";
+  ASSERT_EQ(Carga("a.dat", otro), ResultadoCarga::Cambiado);
+  EXPECT_EQ(Carga("a.dat", otro + "2010 06 01,2,08:01:00\r\n"), ResultadoCarga::Crecido);
+  EXPECT_EQ(Filas(), 7u);
+}
+
+TEST_F(ArchivosCargadosTest, ATableOfAnEarlierLayoutAndRowsOfOtherProgramsServeAGrownFile) {
+  PreparaRegistro(cn);
+  const std::string tres = kTres;
+  ASSERT_EQ(Carga("a.dat", tres), ResultadoCarga::Cargado);
+  // As an older set restores it: the table without the index of names, a row
+  // some other program wrote without size or digest.
+  cn.Execute("DROP INDEX ArchivosCargados_Archivo");
+  cn.Execute("INSERT INTO ArchivosCargados (Archivo) VALUES ('a.dat')");
+  EXPECT_EQ(Carga("a.dat", tres + "2010 05 04,7,07:00:00\r\n"), ResultadoCarga::Crecido);
+  EXPECT_EQ(Filas(), 4u);
+  db::Recordset rs(cn);
+  rs.Open("SELECT COUNT(*) AS n FROM sqlite_master WHERE name = 'ArchivosCargados_Archivo'");
+  EXPECT_EQ(db::AsInteger(rs.Field("n")), 1);
 }
 
 TEST_F(ArchivosCargadosTest, ATableThatWentWithAnOlderSetIsMadeAgainEmpty) {
@@ -151,20 +264,38 @@ Copia Prepara(const orvo::testing::TempDrive& c, const std::string& bytes) {
   return copia;
 }
 
-TEST_F(ArchivosCargadosTest, AProgramKilledBetweenThePunchesAndTheRecordLeavesNeither) {
-  PreparaRegistro(cn);
-  const Copia copia = Prepara(c, kTres);
+// A second process that loads `bytes` as "a.dat", killed once its punches
+// are written and before the record's row; how it ended.
+int CargaMatada(const orvo::testing::TempDrive& c, const std::string& bytes) {
+  const Copia copia = Prepara(c, bytes);
   orvo::testing::WriteFile(copia.salida, "");
   const fs::path marca = c.Path("marca");
   auto hijo = orvo::testing::Start(ORVO_CARGADOS_CHILD,
                                    {copia.archivo.string(), "a.dat", copia.salida.string(), marca.string()});
-  ASSERT_EQ(orvo::testing::KillAtMarker(hijo, marca), orvo::testing::kKilled);
+  return orvo::testing::KillAtMarker(hijo, marca);
+}
+
+TEST_F(ArchivosCargadosTest, AProgramKilledBetweenThePunchesAndTheRecordLeavesNeither) {
+  PreparaRegistro(cn);
+  ASSERT_EQ(CargaMatada(c, kTres), orvo::testing::kKilled);
   EXPECT_EQ(Filas(), 0u);
   EXPECT_TRUE(Registro().empty());
   // The next download loads it, once.
   EXPECT_EQ(Carga("a.dat", kTres), ResultadoCarga::Cargado);
   EXPECT_EQ(Carga("a.dat", kTres), ResultadoCarga::YaCargado);
   EXPECT_EQ(Filas(), 3u);
+}
+
+TEST_F(ArchivosCargadosTest, AProgramKilledLoadingTheNewLinesOfAGrownFileLeavesThemForTheNextDownload) {
+  PreparaRegistro(cn);
+  ASSERT_EQ(Carga("a.dat", kTres), ResultadoCarga::Cargado);
+  const std::string crecido = std::string(kTres) + "2010 05 04,7,07:00:00\r\n";
+  ASSERT_EQ(CargaMatada(c, crecido), orvo::testing::kKilled);
+  EXPECT_EQ(Filas(), 3u);
+  EXPECT_EQ(Registro().size(), 1u);
+  EXPECT_EQ(Carga("a.dat", crecido), ResultadoCarga::Crecido);
+  EXPECT_EQ(Carga("a.dat", crecido), ResultadoCarga::YaCargado);
+  EXPECT_EQ(Filas(), 4u);
 }
 
 TEST_F(ArchivosCargadosTest, TwoProgramsLoadingOneFileAtOnceLoadItOnce) {

@@ -162,23 +162,38 @@ void Fetchpurge::Command1_Click() {
   }
 
   Desenlace desenlace;
+  CargaHecha carga;
   {
     // Whatever ends the transfer, the window and the pointer are given back.
     const forms::BusyWindow ocupada(
         {.flag = &ocupada_, .disable = {Find("Command1"), Find("Command2")}, .waitCursor = true});
-    desenlace = DescargaYCarga(archivo);
+    desenlace = DescargaYCarga(archivo, carga);
   }
   const std::string nombre = NombreMostrado(archivo);
   const auto yaCargado = [&](const char* donde) {
     return "El archivo " + nombre + " ya estaba cargado en la base de datos, así que no se volvió a cargar; " + donde;
   };
+  // A file loaded in part, or whole again, says so before how it was left.
+  std::string cargado;
+  if (carga.resultado == ResultadoCarga::Crecido)
+    cargado = "El archivo " + nombre + " ya estaba cargado hasta su línea " + std::to_string(carga.lineasYaCargadas) +
+              ", y se cargaron solo las líneas que siguen";
+  else if (carga.resultado == ResultadoCarga::Cambiado)
+    cargado = "El archivo " + nombre +
+              ", que ya se había cargado con otras líneas al principio, se cargó completo como un archivo nuevo";
+  const forms::Icon aviso = carga.resultado == ResultadoCarga::Cambiado ? forms::Icon::Exclamation : forms::Icon::Information;
   switch (desenlace) {
     case Desenlace::Salida: Termina(); break;
-    case Desenlace::Descargado: dialogs().MsgBox(kDescargado, forms::Buttons::Ok, forms::Icon::None, ""); break;
+    case Desenlace::Descargado:
+      if (cargado.empty())
+        dialogs().MsgBox(kDescargado, forms::Buttons::Ok, forms::Icon::None, "");
+      else
+        dialogs().MsgBox(cargado + ".", forms::Buttons::Ok, aviso, runtime().Title());
+      break;
     case Desenlace::CargadoNoBorrado:
-      dialogs().MsgBox("El archivo " + nombre +
-                           " se cargó en la base de datos, pero sigue en el servidor FTP. Si lo vuelve a descargar no "
-                           "se cargará otra vez: solo se intentará borrarlo del servidor.",
+      dialogs().MsgBox((cargado.empty() ? "El archivo " + nombre + " se cargó en la base de datos" : cargado) +
+                           ", pero sigue en el servidor FTP. Si lo vuelve a descargar no se cargará otra vez lo ya "
+                           "cargado: solo las líneas que se le agreguen, y se intentará borrarlo del servidor.",
                        forms::Buttons::Ok, forms::Icon::Exclamation, runtime().Title());
       break;
     case Desenlace::YaCargadoBorrado:
@@ -193,11 +208,17 @@ void Fetchpurge::Command1_Click() {
       dialogs().MsgBox(yaCargado("ya no está en el servidor FTP."), forms::Buttons::Ok, forms::Icon::Information,
                        runtime().Title());
       break;
+    case Desenlace::Corto:
+      dialogs().MsgBox("El archivo " + nombre +
+                           " empieza como uno ya cargado con ese nombre, pero es más corto que otro que se cargó "
+                           "después, y sus líneas pueden estar ya cargadas: no se cargó, y sigue en el servidor FTP.",
+                       forms::Buttons::Ok, forms::Icon::Exclamation, runtime().Title());
+      break;
     case Desenlace::Nada: break;
   }
 }
 
-Fetchpurge::Desenlace Fetchpurge::DescargaYCarga(const std::string& archivo) {
+Fetchpurge::Desenlace Fetchpurge::DescargaYCarga(const std::string& archivo, CargaHecha& carga) {
   // Nothing is loaded before the download is whole, so it may be abandoned.
   descargando_ = true;
   Find("Command2")->setEnabled(true);
@@ -218,24 +239,27 @@ Fetchpurge::Desenlace Fetchpurge::DescargaYCarga(const std::string& archivo) {
   const common::Lectura lectura = LeePoleoInternet(*contenido);
   // An error of the database goes up untrapped; the transaction has then
   // written nothing, and the file is still on the server. A file whose
-  // deletion was refused comes back whole: only the deletion is left to do.
-  const ResultadoCarga carga = CargaUnaVez(bases_.cn, Huella(nombre, *contenido), [&] {
+  // deletion was refused comes back whole, or grown by the clock: only its
+  // deletion, or its new lines and the deletion, are left to do.
+  carga = CargaUnaVez(bases_.cn, nombre, *contenido, [&](std::size_t yaCargadas) {
     if (lectura.error) return false;
-    common::CargaChecadas(bases_.cn, lectura.checadas);
+    common::CargaChecadas(bases_.cn, Nuevas(lectura.checadas, yaCargadas));
     return true;
   });
-  if (carga == ResultadoCarga::Rechazado) {
+  if (carga.resultado == ResultadoCarga::Rechazado) {
     dialogs().MsgBox(common::MensajeLineaMala(*lectura.error, nombre, ", que sigue en el servidor FTP"),
                      forms::Buttons::Ok, forms::Icon::Critical, runtime().Title());
     return Desenlace::Nada;
   }
+  // What another window may have loaded stays where the clock may still grow it.
+  if (carga.resultado == ResultadoCarga::Corto) return Desenlace::Corto;
   const bool borrado = Eliminar_Ftp(servidor_, usuario_, password_, path_, archivo);
   // The fresh listing is a transfer too.
   if (!Carga()) return Desenlace::Nada;
   // A deletion refused because another window took the file first leaves
   // nothing on the server: only the listing tells the two apart.
   const bool sigue = !borrado && Listado(archivo);
-  if (carga == ResultadoCarga::YaCargado)
+  if (carga.resultado == ResultadoCarga::YaCargado)
     return borrado ? Desenlace::YaCargadoBorrado : sigue ? Desenlace::YaCargadoNoBorrado : Desenlace::YaCargadoYaNoEsta;
   return sigue ? Desenlace::CargadoNoBorrado : Desenlace::Descargado;
 }

@@ -26,6 +26,7 @@
 #include <string>
 
 #include "common/arranque.h"
+#include "ftp/archivos_cargados.h"
 #include "ftp/marcador_conexion.h"
 #include "platform/forms/form.h"
 #include "platform/inet/internet_transfer.h"
@@ -65,11 +66,11 @@ class Fetchpurge : public forms::Form {
  private:
   // How a download ended, for what the window does once it is free again.
   enum class Desenlace {
-    Nada, Salida, Descargado, CargadoNoBorrado, YaCargadoBorrado, YaCargadoNoBorrado, YaCargadoYaNoEsta };
+    Nada, Salida, Descargado, CargadoNoBorrado, YaCargadoBorrado, YaCargadoNoBorrado, YaCargadoYaNoEsta, Corto };
 
   // The load's steps; false when the program has been ended.
   bool Carga();
-  Desenlace DescargaYCarga(const std::string& archivo);
+  Desenlace DescargaYCarga(const std::string& archivo, CargaHecha& carga);
   void Espera();
   // The remote name to download: the chosen entry's bytes, or what was typed.
   std::string NombreElegido() const;

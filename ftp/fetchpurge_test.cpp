@@ -82,6 +82,13 @@ struct Programa {
   void Elige(int fila) { w->Find<QListWidget>("List1")->setCurrentRow(fila); }
   std::string Archivo() { return w->Find<QLineEdit>("txt_archivo")->text().toStdString(); }
   void Descarga() { QTest::mouseClick(w->Find("Command1"), Qt::LeftButton); }
+  // The window opened (again), its boxes forgotten, and the first entry downloaded.
+  void AbreYDescarga() {
+    boxes.shown.clear();
+    ASSERT_TRUE(w->Open());
+    Elige(0);
+    Descarga();
+  }
   std::vector<std::string> Filas(const std::string& tabla) { return prueba::Filas(bases.cn, tabla); }
   std::vector<std::string> Textos() {
     std::vector<std::string> textos;
@@ -378,10 +385,7 @@ TEST_F(FetchpurgeTest, AFileLoadedButNotDeletedIsNotLoadedAgainOnlyItsDeletionIs
   p.ftp = std::make_unique<orvo::testing::FtpServer>(p.c.Path("remoto"));
   p.Configura(p.ftp->Url(), p.ftp->User(), p.ftp->Password(), "poleos");
   p.w = std::make_unique<Fetchpurge>(p.bases, p.boxes, p.runtime, p.marcador);
-  p.boxes.shown.clear();
-  ASSERT_TRUE(p.w->Open());
-  p.Elige(0);
-  p.Descarga();
+  p.AbreYDescarga();
   ASSERT_EQ(p.boxes.shown.size(), 1u) << p.Textos().front();
   EsperaCaja(p.boxes.shown[0],
              "El archivo a.dat ya estaba cargado en la base de datos, así que no se volvió a cargar; se borró del "
@@ -391,6 +395,53 @@ TEST_F(FetchpurgeTest, AFileLoadedButNotDeletedIsNotLoadedAgainOnlyItsDeletionIs
   EXPECT_EQ(p.Filas("Checadas").size(), 2u);
   EXPECT_EQ(p.Filas("Listado1").size(), 2u);
   EXPECT_TRUE(p.Lista().empty());
+}
+
+TEST_F(FetchpurgeTest, AFileTheClockGrewAfterItsDeletionWasRefusedHasOnlyItsNewLinesLoaded) {
+  Programa p({.allowDelete = false});
+  const std::string tres = "2010 05 03,00125,07:58:10\r\n2010 05 03,7,08:00:00\r\n2010 05 03,7,14:00:00\r\n";
+  p.Remoto("a.dat", tres);
+  ASSERT_TRUE(p.w->Open());
+  p.Elige(0);
+  p.Descarga();  // loaded; the deletion refused
+  ASSERT_EQ(p.Filas("Checadas").size(), 3u);
+
+  // The clock wrote a punch more into it.
+  p.Remoto("a.dat", tres + "2010 05 03,7,18:00:00\r\n");
+  p.boxes.shown.clear();
+  p.Elige(0);
+  p.Descarga();
+  ASSERT_EQ(p.boxes.shown.size(), 2u) << p.Textos().back();
+  EsperaCaja(p.boxes.shown[1],
+             "El archivo a.dat ya estaba cargado hasta su línea 3, y se cargaron solo las líneas que siguen, pero "
+             "sigue en el servidor FTP. Si lo vuelve a descargar no se cargará otra vez lo ya cargado: solo las "
+             "líneas que se le agreguen, y se intentará borrarlo del servidor.",
+             Icon::Exclamation, "Fetchpurge");
+  EXPECT_EQ(p.Filas("Checadas").size(), 4u);
+  EXPECT_EQ(p.Filas("Listado1").size(), 4u);
+  EXPECT_EQ(p.Filas("Listado1").back(), p.Filas("Checadas").back());
+
+  // Downloaded again as it is: nothing more.
+  p.boxes.shown.clear();
+  p.Elige(0);
+  p.Descarga();
+  ASSERT_EQ(p.boxes.shown.size(), 2u);
+  EXPECT_THAT(p.boxes.shown[1].text, HasSubstr("ya estaba cargado en la base de datos, así que no se volvió a cargar"));
+  EXPECT_EQ(p.Filas("Checadas").size(), 4u);
+  EXPECT_EQ(p.Filas("Listado1").size(), 4u);
+
+  // Its first line changed: loaded whole, as a new file, and the box says so.
+  p.Servidor({});
+  p.Remoto("a.dat", "2010 05 03,00125,07:58:11\r\n" + tres.substr(tres.find('\n') + 1));
+  p.AbreYDescarga();
+  ASSERT_EQ(p.boxes.shown.size(), 1u) << p.Textos().front();
+  EsperaCaja(p.boxes.shown[0],
+             "El archivo a.dat, que ya se había cargado con otras líneas al principio, se cargó completo como un "
+             "archivo nuevo.",
+             Icon::Exclamation, "Fetchpurge");
+  EXPECT_EQ(p.Filas("Checadas").size(), 7u);
+  EXPECT_EQ(p.Filas("Listado1").size(), 7u);
+  EXPECT_FALSE(p.EnServidor("a.dat"));
 }
 
 TEST_F(FetchpurgeTest, TheExitDuringASlowDownloadAbandonsItAndLoadsNothing) {

@@ -10,13 +10,17 @@
 // harmless. Where the folder cannot be written, the index another program
 // made serves (read-only if need be); without one, SQLite can read the file
 // only when told that it never changes (its "immutable" flag), which holds on
-// a read-only file system alone: anywhere else its owner or another account
-// could write it and the reader would see stale or mixed pages, so such a
-// file is refused.
+// a file system that is read-only itself, on a disk of this machine, alone.
+// Anywhere else its owner or another account could write it and the reader
+// would see stale or mixed pages, so such a file is refused. A read-only
+// mount is not enough: a bind mount or a container's read-only volume shows
+// a file that stays writable through another path, and a network share is
+// written by other machines.
 #pragma once
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace orvo::db::detail {
 
@@ -27,8 +31,14 @@ std::string WhyReadOnly(const std::filesystem::path& file);
 // Whether SQLite could make the companion files beside `file`.
 bool FolderWritable(const std::filesystem::path& file);
 
-// Whether `file` lies on a file system mounted read-only: nothing can change it.
-bool OnReadOnlyFileSystem(const std::filesystem::path& file);
+// Whether nothing can change `file`: it lies on a read-only mount of a local
+// file system that is itself read-only, wherever else it is mounted. False
+// where that cannot be told.
+bool NothingElseCanWrite(const std::filesystem::path& file);
+
+// The same from the mount table's text (as /proc/self/mountinfo gives it) and
+// the file's device numbers.
+bool NothingElseCanWrite(std::string_view mountInfo, unsigned deviceMajor, unsigned deviceMinor);
 
 // The SQLite URI that opens `file` as unchanging.
 std::string ImmutableUri(const std::filesystem::path& file);

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <thread>
@@ -126,19 +127,34 @@ std::string AsNobodyBesideRoot(const std::function<std::string()>& body, const s
   return InChild(BecomeNobody, body, parentsTurn);
 }
 
-// Runs `body` in a child that sees `folder` as a read-only mount, which
-// binds root too; skipped where this process may not make mounts.
-std::string OnReadOnlyMount(const fs::path& folder, const std::function<std::string()>& body) {
+// How a child sees a folder read-only: a read-only view (a bind mount) of a
+// folder that stays writable through its own path, or a file system that is
+// read-only itself, holding a copy of the folder's main file.
+enum class Mount { View, ReadOnlyFileSystem };
+
+// Runs `body` in a child that sees `folder` read-only, which binds root too;
+// skipped where this process may not make mounts. `parentsTurn` as InChild's.
+std::string OnReadOnlyMount(const fs::path& folder, Mount how, const std::function<std::string()>& body,
+                            const std::function<void()>& parentsTurn = {}) {
   return InChild(
       [&]() -> const char* {
         if (::unshare(CLONE_NEWNS) != 0) return "no mount namespace for this user";
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-            ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
-          return "this user may not make a read-only mount";
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return "no private mounts";
+        if (how == Mount::View) {
+          if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+              ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            return "this user may not make a read-only mount";
+          return nullptr;
+        }
+        const fs::path file = folder / "Quiravel.mdb";
+        const std::string bytes = orvo::testing::ReadFile(file);
+        if (::mount("orvo", folder.c_str(), "tmpfs", 0, nullptr) != 0) return "this user may not mount a tmpfs";
+        orvo::testing::WriteFile(file, bytes);
+        if (::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+          return "this user may not make a file system read-only";
         return nullptr;
       },
-      body);
+      body, parentsTurn);
 }
 
 // What a call throws, as "number: text", or "" when it succeeds.
@@ -149,6 +165,34 @@ std::string Outcome(const std::function<void()>& call) {
     return std::to_string(e.number) + ": " + e.what();
   }
   return "";
+}
+
+// For a reader in a child: the counts of rows and of employees, once for each
+// text expected, the writer's turn after each; what differed.
+std::string ReadsInTurn(Connection& cn, std::initializer_list<const char*> expected) {
+  std::string found;
+  for (const char* counts : expected) {
+    Recordset rs(cn);
+    rs.Open("SELECT count(*) || ' ' || count(DISTINCT Empleado) AS n FROM Checadas");
+    if (AsText(rs.Field("n")) != counts) found += "read " + AsText(rs.Field("n")) + ", not " + counts + "\n";
+    HandOver();
+  }
+  return found;
+}
+
+// The writer's commits between those reads: 5,500 rows more and a checkpoint;
+// one row more; then a third of them deleted, the file vacuumed, and the
+// rows put back and checkpointed.
+void WritersTurn(orvo::testing::SqliteSession& writer, int turn) {
+  if (turn == 1)
+    writer.Send("WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 5501) "
+                "INSERT INTO Checadas SELECT i, printf('%05d', i) FROM n; PRAGMA wal_checkpoint(TRUNCATE);");
+  else if (turn == 2)
+    writer.Send("INSERT INTO Checadas VALUES (9000, '09:00:00');");
+  else if (turn == 3)
+    writer.Send("DELETE FROM Checadas WHERE Empleado BETWEEN 100 AND 4000; VACUUM; "
+                "WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+                "INSERT INTO Checadas SELECT i, printf('%05d', i) FROM n; PRAGMA wal_checkpoint(TRUNCATE);");
 }
 
 class ReadOnlyTest : public ::testing::Test {
@@ -227,26 +271,14 @@ TEST_F(ReadOnlyTest, AReaderInAFolderItMayNotWriteSeesEveryCommitOfAnotherAccoun
     int turn = 0;
     std::string found = AsNobodyBesideRoot(
         [&] {
-          std::string found;
           Connection cn;
           if (std::string o = Outcome([&] { cn.OpenFile(kMain, "LUMAK"); }); !o.empty())
             return writerFirst || !o.starts_with("3051: ") ? "open: " + o : std::string();
-          for (const char* expected : {"1 1", "5501 5501", "5502 5502"}) {
-            Recordset rs(cn);
-            rs.Open("SELECT count(*) || ' ' || count(DISTINCT Empleado) AS n FROM Checadas");
-            if (AsText(rs.Field("n")) != expected) found += "read " + AsText(rs.Field("n")) + ", not " + expected + "\n";
-            HandOver();
-          }
-          return found;
+          return ReadsInTurn(cn, {"1 1", "5501 5501", "5502 5502"});
         },
         [&] {
-          if (++turn == 1) {
-            if (!writer) writer.emplace(file);
-            writer->Send("WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 5501) "
-                         "INSERT INTO Checadas SELECT i, printf('%05d', i) FROM n; PRAGMA wal_checkpoint(TRUNCATE);");
-          } else if (turn == 2) {
-            writer->Send("INSERT INTO Checadas VALUES (9000, '09:00:00');");
-          }
+          if (!writer) writer.emplace(file);
+          WritersTurn(*writer, ++turn);
         });
     if (found.starts_with("SKIP")) GTEST_SKIP() << found;
     EXPECT_EQ(found, "");
@@ -333,9 +365,9 @@ TEST_F(ReadOnlyTest, AReadOnlySessionLeavesTheCompanionsAndAPlainClientsCommitsS
   EXPECT_EQ(found, "");
 }
 
-TEST_F(ReadOnlyTest, ASoundFileOnAReadOnlyMountOpensForReading) {
+TEST_F(ReadOnlyTest, ASoundFileOnAReadOnlyFileSystemOpensForReading) {
   fs::permissions(file, fs::perms::owner_all);
-  std::string found = OnReadOnlyMount(folder, [this] {
+  std::string found = OnReadOnlyMount(folder, Mount::ReadOnlyFileSystem, [this] {
     std::string found = ReadsAndRefusesWrites("el sistema de archivos donde está es de sólo lectura");
     if (!Companions().empty()) found += "companions on a read-only mount\n";
     return found;
@@ -343,6 +375,62 @@ TEST_F(ReadOnlyTest, ASoundFileOnAReadOnlyMountOpensForReading) {
   if (found.starts_with("SKIP")) GTEST_SKIP() << found;
   EXPECT_EQ(found, "");
   EXPECT_TRUE(Companions().empty());
+}
+
+// A read-only view of a folder (a bind mount, a container's read-only volume)
+// whose file another program writes through its own path: the reader follows
+// every commit through the index that program made, or is refused when there
+// is none to follow; it never reads stale or mixed pages.
+TEST_F(ReadOnlyTest, AReadOnlyViewOfAFileWrittenThroughAnotherPathSeesItsCommitsOrIsRefused) {
+  fs::permissions(file, fs::perms::owner_all);
+  // No program has it open: nothing to follow the commits to come with.
+  std::string found = OnReadOnlyMount(folder, Mount::View, [] {
+    const std::string open = Outcome([] { Connection().OpenFile(kMain, "LUMAK"); });
+    return open.starts_with("3051: ") && open.find(kMain) != std::string::npos &&
+                   open.find("sólo lectura, de modo que no se verían los cambios que otros programas hacen en él") !=
+                       std::string::npos
+               ? std::string()
+               : "open: " + open;
+  });
+  if (found.starts_with("SKIP")) GTEST_SKIP() << found;
+  EXPECT_EQ(found, "");
+
+  // A plain client writing through the folder's own path, open first.
+  orvo::testing::SqliteSession writer(file);
+  writer.Send("SELECT count(*) FROM Checadas;");
+  int turn = 0;
+  found = OnReadOnlyMount(
+      folder, Mount::View,
+      [] {
+        Connection cn;
+        if (std::string o = Outcome([&] { cn.OpenFile(kMain, "LUMAK"); }); !o.empty()) return "open: " + o;
+        return ReadsInTurn(cn, {"1 1", "5501 5501", "5502 5502", "5502 5502"});
+      },
+      [&] { WritersTurn(writer, ++turn); });
+  EXPECT_EQ(found, "");
+  EXPECT_EQ(writer.End(), 0);
+  EXPECT_EQ(writer.Output().find("Error"), std::string::npos) << writer.Output();
+}
+
+// The mount table's line of the file's device tells whether anything else
+// could write it: only a local file system that is itself read-only.
+TEST(NothingElseCanWrite, OnlyALocalFileSystemThatIsItselfReadOnly) {
+  const struct {
+    const char* line;
+    bool nothingElse;
+  } cases[] = {
+      {"36 25 8:1 / /media/cd ro,relatime shared:1 - iso9660 /dev/sr0 ro,nojoliet", true},
+      {"36 25 8:1 / /srv ro,relatime - ext4 /dev/sda1 ro,errors=remount-ro", true},
+      {"36 25 8:1 /datos /srv ro,relatime - ext4 /dev/sda1 rw,errors=remount-ro", false},  // a read-only view
+      {"36 25 8:1 / /srv ro,relatime - nfs4 server:/export ro,vers=4.2", false},
+      {"36 25 8:1 / /srv ro,relatime - fuse.sshfs user@host: ro,user_id=0", false},
+      {"36 25 8:1 / /srv ro,relatime - overlay overlay ro,lowerdir=/a,upperdir=/b", false},
+      {"36 25 8:2 / /srv ro,relatime - ext4 /dev/sda2 ro", false},  // another device
+      {"36 25 8:1 / /srv ro,relatime - ext4", false},                // a line cut short
+  };
+  for (const auto& c : cases) EXPECT_EQ(detail::NothingElseCanWrite(c.line, 8, 1), c.nothingElse) << c.line;
+  // Every mount of the device must say so.
+  EXPECT_FALSE(detail::NothingElseCanWrite("1 0 8:1 / /a ro - ext4 /dev/sda1 ro\n2 0 8:1 / /b rw - xfs /dev/sda1 rw\n", 8, 1));
 }
 
 TEST_F(ReadOnlyTest, ADamagedFileInAFolderThatCannotBeWrittenIsStillDamaged) {

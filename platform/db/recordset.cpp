@@ -228,13 +228,22 @@ void Recordset::Update() {
     // SQLite gives a new row the row id of a deleted last one, so the row id
     // alone could name another program's row: the row must also hold, byte
     // for byte (not as the columns' NOCASE compares), all that it held when
-    // this recordset read it.
+    // this recordset read it. Text goes back as its bytes: another program
+    // may have stored what this engine would refuse as a new value (bytes
+    // that are not UTF-8, a NUL), and the row stays editable all the same.
     const std::vector<Value>& row = rows_[current_];
     sql = "UPDATE " + QuoteIdentifier(table_) + " SET " + sets + " WHERE " + rowid_ + " = ?";
     params.push_back(row[fields]);
     for (std::size_t i = 0; i < columns_.size(); ++i) {
-      sql += " AND " + QuoteIdentifier(columns_[i]) + " IS ? COLLATE BINARY";
-      params.push_back(row[fields + 1 + i]);
+      const std::string column = QuoteIdentifier(columns_[i]);
+      const Value& read = row[fields + 1 + i];
+      if (const auto* t = std::get_if<std::string>(&read)) {
+        sql += " AND typeof(" + column + ") = 'text' AND CAST(" + column + " AS BLOB) = ?";
+        params.push_back(Blob{std::vector<std::uint8_t>(t->begin(), t->end())});
+      } else {
+        sql += " AND " + column + " IS ? COLLATE BINARY";
+        params.push_back(read);
+      }
     }
   }
   sql += returning;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <cmath>
 
 #include "platform/db/database.h"
@@ -220,6 +222,55 @@ TEST_F(RecordsetTest, AnEditReachesTheRowItWasReadFromOrIsRefused) {
 // A table made by another program may take SQLite's names for the row id as
 // its own columns: the edit still reaches one row by the true row id, and a
 // table that leaves none of the names free is not edited at all.
+// A plain SQLite client stores text this engine would refuse as a new value.
+TEST_F(RecordsetTest, ARowAPlainClientWroteWithTextTheEngineWouldRefuseIsEditedAndKeepsItsBytes) {
+  const std::string cp1252 = "P\xEA" "aa", nul = std::string("a\0b", 3);
+  sqlite3* plain = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(c.Path("Quiravel/Auxiliar.mdb").c_str(), &plain, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(plain, "INSERT INTO Personal VALUES (4, ?, ?, 'S')", -1, &st, nullptr), SQLITE_OK);
+  sqlite3_bind_text(st, 1, cp1252.data(), static_cast<int>(cp1252.size()), SQLITE_STATIC);
+  sqlite3_bind_text(st, 2, nul.data(), static_cast<int>(nul.size()), SQLITE_STATIC);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+  sqlite3_finalize(st);
+
+  Recordset rs(cn, LockType::Optimistic);
+  rs.Open("SELECT * FROM Personal WHERE Id = 4");
+  ASSERT_EQ(rs.Field("Nombre"), Value(cp1252));
+  ASSERT_EQ(rs.Field("No_Empleado"), Value(nul));
+  rs.SetField("Activo", std::string("n"));
+  rs.Update();
+  rs.SetField("Activo", std::string("S"));
+  rs.Update();  // again, against the row as the first edit left it
+  // What the program sets is still checked as a new value.
+  auto e = ErrorOf([&] {
+    rs.SetField("Activo", std::string("\xEA"));
+    rs.Update();
+  });
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->number, errc::kTypeMismatch);
+  rs.CancelUpdate();
+
+  // The row changed since it was read, by a byte of its foreign text: refused.
+  Recordset stale(cn, LockType::Optimistic);
+  stale.Open("SELECT * FROM Personal WHERE Id = 4");
+  ASSERT_EQ(sqlite3_exec(plain, "UPDATE Personal SET Nombre = CAST(x'50EA6161' AS TEXT) || 'x' WHERE Id = 4",
+                         nullptr, nullptr, nullptr), SQLITE_OK);
+  stale.SetField("Activo", std::string("n"));
+  e = ErrorOf([&] { stale.Update(); });
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->number, errc::kRecordDeleted);
+
+  ASSERT_EQ(sqlite3_prepare_v2(plain, "SELECT typeof(Nombre), hex(Nombre), typeof(No_Empleado), hex(No_Empleado), "
+                                      "Activo FROM Personal WHERE Id = 4", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  std::vector<std::string> stored;
+  for (int i = 0; i < 5; ++i) stored.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+  sqlite3_finalize(st);
+  sqlite3_close(plain);
+  EXPECT_EQ(stored, (std::vector<std::string>{"text", "50EA616178", "text", "610062", "S"}));
+}
+
 TEST_F(RecordsetTest, AnEditOfATableWithAColumnNamedRowidReachesOneRow) {
   orvo::testing::SqliteSession other(c.Path("Quiravel/Auxiliar.mdb"));
   other.Send("CREATE TABLE Ajena (rowid INTEGER, Nombre TEXT); INSERT INTO Ajena VALUES (7, 'a'), (7, 'b');"

@@ -151,7 +151,7 @@ Session::Session(const fs::path& file, std::string_view name, std::string_view p
     fs::path wal = file, shm = file;
     wal += "-wal";
     shm += "-shm";
-    if (OnReadOnlyFileSystem(file)) {
+    if (NothingElseCanWrite(file)) {
       // Nothing can commit to it: without a log it reads as it stands.
       if (!fs::exists(wal, ec)) {
         target = ImmutableUri(file);
