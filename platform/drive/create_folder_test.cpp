@@ -40,7 +40,7 @@ TEST(CreateFolderTest, AFileInTheWayIsRefusedAsTheSystemRefusesIt) {
   EXPECT_EQ(ec, std::errc::file_exists);
   auto e = ErrorOf([&] { CreateFolders(c.Path("Quiravel/orvoBackup")); });
   ASSERT_TRUE(e);
-  EXPECT_NE(std::string(e->what()).find(c.Path("Quiravel/orvoBackup").string()), std::string::npos) << e->what();
+  EXPECT_NE(std::string(e->what()).find("C:\\Quiravel\\orvoBackup"), std::string::npos) << e->what();
   EXPECT_FALSE(CreateFolders(c.Path("Quiravel/orvoBackup"), ec));
   EXPECT_EQ(ec, std::errc::not_a_directory);
   EXPECT_FALSE(CreateFolders(c.Path("Quiravel"), ec));

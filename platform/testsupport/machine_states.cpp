@@ -77,15 +77,29 @@ FullDisk::~FullDisk() {
 }
 
 ReadOnlyMount::ReadOnlyMount(const fs::path& folder) : folder_(folder) {
-  if (unavailable_ = PrivateMounts(); !unavailable_.empty()) return;
-  if (::mount(folder_.c_str(), folder_.c_str(), nullptr, MS_BIND, nullptr) != 0) {
-    unavailable_ = "this user may not make a bind mount";
+  if (::geteuid() != 0) {
+    unavailable_ = "a file system of its own needs root";
     return;
   }
-  if (::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
-    ::umount2(folder_.c_str(), MNT_DETACH);
-    unavailable_ = "this user may not make a read-only mount";
+  if (unavailable_ = PrivateMounts(); !unavailable_.empty()) return;
+  // A file system of its own, read-only as a whole: a read-only bind mount
+  // of a writable one is another state (the file can still change under it).
+  fs::path copia = folder_;
+  copia += ".solo-lectura";
+  std::error_code ec;
+  fs::remove_all(copia, ec);
+  fs::create_directories(copia);
+  CopyContents(folder_, copia);
+  if (::mount("orvo-solo-lectura", folder_.c_str(), "tmpfs", 0, "size=64m,mode=0755") != 0) {
+    unavailable_ = "this user may not mount a tmpfs";
+  } else {
+    CopyContents(copia, folder_);
+    if (::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+      ::umount2(folder_.c_str(), MNT_DETACH);
+      unavailable_ = "this user may not make a read-only mount";
+    }
   }
+  fs::remove_all(copia, ec);
 }
 
 ReadOnlyMount::~ReadOnlyMount() {

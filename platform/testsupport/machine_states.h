@@ -1,10 +1,10 @@
 // Test support: the states of the machine that the programs must say as what
 // they are, made real for a folder (drive C:'s, in the tests): the folder on a
-// small file system that is full to its last byte, or the folder mounted
-// read-only. Each lives in a mount namespace of this thread's own, which the
-// programs a test starts from it inherit and nothing else on the machine
-// sees; both need the right to make mounts (root, here and in CI), and say
-// why not elsewhere.
+// small file system that is full to its last byte, or the folder's files on a
+// file system of their own mounted read-only. Each lives in a mount namespace
+// of this thread's own, which the programs a test starts from it inherit and
+// nothing else on the machine sees; both need the right to make mounts (root,
+// here and in CI), and say why not elsewhere.
 //
 //   FullDisk lleno(c.Root());
 //   if (!lleno.Unavailable().empty()) GTEST_SKIP() << lleno.Unavailable();

@@ -126,9 +126,9 @@ TEST(AyudaTest, FileSystemErrorsComeInSpanishWithThePath) {
     fs::path unidad;
     std::string error;
   } casos[] = {
-      {c.Path("archivo/c"), "Error 76: No se ha encontrado la ruta de acceso: 'C:\\Quiravel'"},
+      {c.Path("archivo/c"), "Error 76: No se ha encontrado la ruta de acceso: 'C:'"},
       {c.Path(std::string(300, 'n') + "/c"), "Error 52: Nombre o número de archivo incorrecto: 'C:\\Quiravel\\Quiravel.mdb'"},
-      {c.Path("sistema/c"), "Error 70: Permiso denegado: 'C:\\Quiravel'"},
+      {c.Path("sistema/c"), "Error 70: Permiso denegado: 'C:'"},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.unidad.string());

@@ -111,6 +111,11 @@ TEST(LaunchTest, ASecondLaunchOfARunningToolSaysSoAndLeavesItsRunAlone) {
 
   // A tool started otherwise (by Snapload, by hand) counts as running too.
   auto aMano = orvo::testing::Start("/bin/sleep", {"30"});
+  // The spawn returns once the new program is mapped, a moment before the
+  // kernel has put its environment in place.
+  const fs::path entorno = "/proc/" + std::to_string(aMano.Pid()) + "/environ";
+  for (int i = 0; i < 500 && orvo::testing::ReadFile(entorno).empty(); ++i)
+    process::Sleep(std::chrono::milliseconds(2));
   const fs::path dormido = fs::read_symlink("/proc/" + std::to_string(aMano.Pid()) + "/exe");
   // It has this test's program folder in its environment.
   EXPECT_EQ(EnCurso(dormido, c.ProgramFolder()), aMano.Pid());
