@@ -213,7 +213,7 @@ int Corre(long lineas) {
               Miles(static_cast<double>(lineas) / importa).c_str(), lectura);
   std::printf("  baseline (raw prepared statements) %7.3f s %12s lines/s\n", referencia,
               Miles(static_cast<double>(lineas) / referencia).c_str());
-  std::printf("  ratio import/baseline: %.2fx (target: within 3x)\n", importa / referencia);
+  std::printf("  ratio import/baseline: %.2fx (target: within 1.25x)\n", importa / referencia);
   std::printf("  rows: Listado1 %ld / %ld, Checadas %ld / %ld\n", ci.archivo, cr.archivo, ci.cola, cr.cola);
   if (!(ci == cr) || ci.archivo != lineas) {
     std::printf("  FAIL: the two roads wrote different rows\n");
