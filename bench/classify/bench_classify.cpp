@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
     std::printf("  overall        %10.0f punches/s\n", global);
     std::printf("  first %7ld   %10.0f punches/s (baseline)\n", ventana, primeras);
     std::printf("  last  %7ld   %10.0f punches/s\n", ventana, ultimas);
-    std::printf("  ratio last/first cost %.2f (target <= 1.5), rate target >= 30000 punches/s\n", primeras / ultimas);
+    std::printf("  ratio last/first cost %.2f (target <= 1.5), rate target >= 100,000 punches/s\n", primeras / ultimas);
     if (fallidas > 0) estado = 1;
   } catch (const orvo::RuntimeError& e) {
     std::fprintf(stderr, "error %d: %s\n", e.number, e.what());

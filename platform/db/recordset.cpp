@@ -159,6 +159,13 @@ const Value& Recordset::Field(std::string_view name) const {
   return rows_[current_][*i];
 }
 
+const Value& Recordset::FieldAt(std::size_t ordinal) const {
+  if (!open_) Closed();
+  if (ordinal >= names_.size()) throw ItemNotFound("el elemento", std::to_string(ordinal));
+  if (Eof()) NoCurrentRecord();
+  return rows_[current_][ordinal];
+}
+
 void Recordset::AddNew() {
   if (!open_) Closed();
   if (lock_ == LockType::ReadOnly || table_.empty())
