@@ -35,8 +35,8 @@ using Destino = Resultado::Destino;
 // The employee (Personal's first row of the key), whether its shift has any
 // row in Turnos, and the day's first record in Chequeo.
 constexpr std::string_view kEmpleado =
-    "Select p.Id, p.T_Normal, exists(Select 1 from Turnos where ID_TURNO=p.T_Normal), "
-    "c.rowid is not null, c.C2, c.C3, c.C4, c.Diferencia "
+    "Select p.Id, p.T_Normal, exists(Select 1 from Turnos where ID_TURNO=p.T_Normal) AS HayTurnos, "
+    "c.rowid is not null AS HayRegistro, c.C2, c.C3, c.C4, c.Diferencia "
     "from (Select Id, T_Normal from Personal where ID=?1 ORDER BY rowid LIMIT 1) AS p "
     "left join Chequeo AS c on c.rowid = "
     "(Select rowid from Chequeo where Id_Emp=p.Id and Fecha=?2 ORDER BY rowid LIMIT 1)";
@@ -45,8 +45,8 @@ enum : std::size_t { kId, kTNormal, kHayTurnos, kHayRegistro, kRegC2, kRegC3, kR
 // One day's shift row and tolerance row (kTurnoDia), or yesterday's and
 // today's (kTurnoDosDias): for each day, the fields of a Turno.
 #define ORVO_CAMPOS_DIA(t, l)                                                                          \
-  t ".rowid is not null, " t ".HE1, " t ".HS1, " t ".HE2, " t ".HS2, " t ".Tol, " t ".RollDay, " l \
-  ".rowid is not null, " l ".TAE1, " l ".TDE1, " l ".TAS1, " l ".TAE2, " l ".TDE2, " l ".TAS2"
+  t ".rowid is not null AS HayFila, " t ".HE1, " t ".HS1, " t ".HE2, " t ".HS2, " t ".Tol, " t ".RollDay, " l \
+  ".rowid is not null AS HayTol, " l ".TAE1, " l ".TDE1, " l ".TAS1, " l ".TAE2, " l ".TDE2, " l ".TAS2"
 #define ORVO_FILAS_DIA(t, l, dia)                                                                          \
   " left join Turnos AS " t " on " t ".rowid = "                                                          \
   "(Select rowid from Turnos where ID_TURNO=?1 and Dia=" dia " ORDER BY rowid LIMIT 1)"                 \

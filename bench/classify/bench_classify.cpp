@@ -9,12 +9,18 @@
 // window of punches (100,000, or a quarter of a small run): the cost per punch
 // must not grow with Chequeo, so their ratio is the figure to watch.
 //
+// Then it runs orvo-admin classify, the path users run, over the first
+// 100,000 punches (or all of a small run) on a fresh database, and prints its
+// rate beside the engine's over the same punches.
+//
 //   bench_classify            full size
 //   bench_classify 2000       smoke run
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +29,7 @@
 #include "classify/clasificador.h"
 #include "common/arranque.h"
 #include "common/fecha_hora.h"
+#include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 #include "platform/error.h"
 #include "platform/testsupport/temp_drive.h"
@@ -86,6 +93,24 @@ void PunchesDelDia(int tipo, Azar& azar, std::vector<std::int32_t>& s) {
   }
 }
 
+// A main database with the three shifts and `empleados` employees.
+void Prepara(int empleados) {
+  orvo::schema::CreaBasePrincipal("Banco de pruebas");
+  orvo::common::Bases bases;
+  bases.Conecta({.recordsets = 1});
+  auto carga = bases.cn.Begin();
+  Turno(bases, 1, "08:00", "13:00", "15:00", "19:00", "0", {"30", "10", "15", "20", "5", "15"});
+  Turno(bases, 2, "22:00", "02:00", "03:00", "07:00", "1", {"10", "10", "10", "10", "10", "10"});
+  Turno(bases, 3, "14:00", "18:00", "19:00", "01:00", "2", {"10", "10", "10", "10", "10", "30"});
+  for (int e = 1; e <= empleados; ++e) {
+    const int tipo = e % 4;
+    bases.cn.Execute("INSERT INTO Personal (Id, Nombre, No_Empleado, T_Normal, Activo) VALUES (?,?,?,?,?)",
+                     {Value{std::int64_t{e}}, Value{std::string("Empleado")}, Value{std::to_string(e)},
+                      Value{std::int64_t{tipo <= 1 ? 1 : tipo}}, Value{std::string("S")}});
+  }
+  carga.Commit();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,22 +127,9 @@ int main(int argc, char** argv) {
   orvo::testing::TempDrive c;  // a private drive C:, removed at the end
   int estado = 0;
   try {
-    orvo::schema::CreaBasePrincipal("Banco de pruebas");
+    Prepara(empleados);
     orvo::common::Bases bases;
     bases.Conecta({.recordsets = 8});
-    {
-      auto carga = bases.cn.Begin();
-      Turno(bases, 1, "08:00", "13:00", "15:00", "19:00", "0", {"30", "10", "15", "20", "5", "15"});
-      Turno(bases, 2, "22:00", "02:00", "03:00", "07:00", "1", {"10", "10", "10", "10", "10", "10"});
-      Turno(bases, 3, "14:00", "18:00", "19:00", "01:00", "2", {"10", "10", "10", "10", "10", "30"});
-      for (int e = 1; e <= empleados; ++e) {
-        const int tipo = e % 4;
-        bases.cn.Execute("INSERT INTO Personal (Id, Nombre, No_Empleado, T_Normal, Activo) VALUES (?,?,?,?,?)",
-                         {Value{std::int64_t{e}}, Value{std::string("Empleado")}, Value{std::to_string(e)},
-                          Value{std::int64_t{tipo <= 1 ? 1 : tipo}}, Value{std::string("S")}});
-      }
-      carga.Commit();
-    }
 
     std::vector<Checada> checadas;
     checadas.reserve(static_cast<std::size_t>(n));
@@ -183,6 +195,34 @@ int main(int argc, char** argv) {
     std::printf("  last  %7ld   %10.0f punches/s\n", ventana, ultimas);
     std::printf("  ratio last/first cost %.2f (target <= 1.5), rate target >= 100,000 punches/s\n", primeras / ultimas);
     if (fallidas > 0) estado = 1;
+
+    // The path users run: orvo-admin classify over the first punches of the
+    // same load, as a file, on a fresh database made the same way; against
+    // the engine's rate over the same punches in this run.
+    const long m = std::min(100000L, n);
+    bases.cn.Close();
+    std::filesystem::remove(orvo::db::ResolvePath(orvo::common::kBasePrincipal));
+    Prepara(empleados);
+    const std::filesystem::path archivo = c.Path("checadas.txt");
+    {
+      std::ofstream out(archivo, std::ios::binary);
+      for (long k = 0; k < m; ++k) {
+        const Checada& x = checadas[static_cast<std::size_t>(k)];
+        out << x.id << ',' << fechas[static_cast<std::size_t>(x.dia)] << ',' << Hora(x.segundo) << '\n';
+      }
+    }
+    const auto desde = steady_clock::now();
+    const int status = std::system((std::string("'") + ORVO_ADMIN + "' classify '" + archivo.string() + "' >/dev/null").c_str());
+    const double admin = static_cast<double>(m) / duration<double>(steady_clock::now() - desde).count();
+    const double motor = tasa(0, m);
+    std::printf("orvo-admin classify: %ld punches from a file\n", m);
+    std::printf("  orvo-admin     %10.0f punches/s\n", admin);
+    std::printf("  engine         %10.0f punches/s (the same punches in one transaction)\n", motor);
+    std::printf("  ratio engine/orvo-admin %.2fx (target: within 1.5x)\n", motor / admin);
+    if (status != 0) {
+      std::fprintf(stderr, "orvo-admin classify ended with status %d\n", status);
+      estado = 1;
+    }
   } catch (const orvo::RuntimeError& e) {
     std::fprintf(stderr, "error %d: %s\n", e.number, e.what());
     estado = 1;
