@@ -15,7 +15,10 @@
 //
 //   bench_classify            full size
 //   bench_classify 2000       smoke run
+#include <sys/resource.h>
+
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -93,6 +96,19 @@ void PunchesDelDia(int tipo, Azar& azar, std::vector<std::int32_t>& s) {
   }
 }
 
+// CPU seconds of this process, and of its ended children.
+double Cpu() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+double CpuDeHijos() {
+  rusage r{};
+  getrusage(RUSAGE_CHILDREN, &r);
+  const auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return s(r.ru_utime) + s(r.ru_stime);
+}
+
 // A main database with the three shifts and `empleados` employees.
 void Prepara(int empleados) {
   orvo::schema::CreaBasePrincipal("Banco de pruebas");
@@ -145,6 +161,9 @@ int main(int argc, char** argv) {
     const sys_days inicio = sys_days{2024y / January / 1};
     for (int d = 0; d < kDias; ++d) fechas.push_back(orvo::common::FechaTexto(year_month_day{inicio + days{d}}));
 
+    // CPU time beside wall time: on a loaded machine the wall clock also
+    // counts the other programs' turns.
+    double cpuInicio = 0, cpuPrimeras = 0;
     std::vector<steady_clock::time_point> marcas;
     marcas.reserve(static_cast<std::size_t>(n) + 1);
     long fallidas = 0;
@@ -155,7 +174,9 @@ int main(int argc, char** argv) {
       // transaction nests inside it as a savepoint, so no punch syncs the file.
       auto carga = bases.cn.Begin();
       marcas.push_back(steady_clock::now());
+      cpuInicio = Cpu();
       for (const Checada& c : checadas) {
+        if (static_cast<long>(marcas.size()) - 1 == std::min(100000L, n)) cpuPrimeras = Cpu();
         id = std::to_string(c.id);
         hora = Hora(c.segundo);
         try {
@@ -169,6 +190,8 @@ int main(int argc, char** argv) {
       carga.Commit();
     }
     const steady_clock::time_point fin = steady_clock::now();
+    const double cpuFin = Cpu();
+    if (cpuPrimeras == 0) cpuPrimeras = cpuFin;
 
     const auto tasa = [&](long desde, long hasta) {
       const double segundos =
@@ -190,7 +213,8 @@ int main(int argc, char** argv) {
                 "flexible %ld, nada %ld, errors %ld; Chequeo rows %ld\n",
                 porDestino[1], porDestino[2], porDestino[3], porDestino[4], porDestino[5], porDestino[6],
                 porDestino[7], porDestino[8], porDestino[9], porDestino[0], fallidas, filas);
-    std::printf("  overall        %10.0f punches/s\n", global);
+    std::printf("  overall        %10.0f punches/s   (%.0f punches per CPU second)\n", global,
+                static_cast<double>(n) / (cpuFin - cpuInicio));
     std::printf("  first %7ld   %10.0f punches/s (baseline)\n", ventana, primeras);
     std::printf("  last  %7ld   %10.0f punches/s\n", ventana, ultimas);
     std::printf("  ratio last/first cost %.2f (target <= 1.5), rate target >= 100,000 punches/s\n", primeras / ultimas);
@@ -211,13 +235,17 @@ int main(int argc, char** argv) {
         out << x.id << ',' << fechas[static_cast<std::size_t>(x.dia)] << ',' << Hora(x.segundo) << '\n';
       }
     }
+    const double cpuHijos = CpuDeHijos();
     const auto desde = steady_clock::now();
     const int status = std::system((std::string("'") + ORVO_ADMIN + "' classify '" + archivo.string() + "' >/dev/null").c_str());
     const double admin = static_cast<double>(m) / duration<double>(steady_clock::now() - desde).count();
+    const double adminCpu = static_cast<double>(m) / (CpuDeHijos() - cpuHijos);
     const double motor = tasa(0, m);
+    const double motorCpu = static_cast<double>(m) / (cpuPrimeras - cpuInicio);
     std::printf("orvo-admin classify: %ld punches from a file\n", m);
-    std::printf("  orvo-admin     %10.0f punches/s\n", admin);
-    std::printf("  engine         %10.0f punches/s (the same punches in one transaction)\n", motor);
+    std::printf("  orvo-admin     %10.0f punches/s   (%.0f punches per CPU second)\n", admin, adminCpu);
+    std::printf("  engine         %10.0f punches/s   (%.0f punches per CPU second; the same punches in one "
+                "transaction)\n", motor, motorCpu);
     std::printf("  ratio engine/orvo-admin %.2fx (target: within 1.5x)\n", motor / admin);
     if (status != 0) {
       std::fprintf(stderr, "orvo-admin classify ended with status %d\n", status);
