@@ -166,21 +166,15 @@ class Clasificacion {
   // `d`, as the twelve values of a classifier. A day without a tolerance row
   // counts no tolerance, for first and later punches alike.
   static Turno TurnoDe(const db::Recordset& rs, std::size_t d) {
+    using Campo = std::pair<std::size_t, std::string Turno::*>;
+    static constexpr Campo kFila[] = {{kHE1, &Turno::Entrada1}, {kHS1, &Turno::Salida1}, {kHE2, &Turno::Entrada2},
+                                      {kHS2, &Turno::Salida2},  {kTol, &Turno::Tolerancia}, {kRollDay, &Turno::CambioD}};
+    static constexpr Campo kTolerancias[] = {{kTAE1, &Turno::TolAE1}, {kTDE1, &Turno::TolDE1}, {kTAS1, &Turno::TolAS1},
+                                             {kTAE2, &Turno::TolAE2}, {kTDE2, &Turno::TolDE2}, {kTAS2, &Turno::TolAS2}};
     Turno t = Turno::SinTurno();
-    t.Entrada1 = Texto(Columna(rs, d + kHE1));
-    t.Salida1 = Texto(Columna(rs, d + kHS1));
-    t.Entrada2 = Texto(Columna(rs, d + kHE2));
-    t.Salida2 = Texto(Columna(rs, d + kHS2));
-    t.Tolerancia = Texto(Columna(rs, d + kTol));
-    t.CambioD = Texto(Columna(rs, d + kRollDay));
-    if (Hay(rs, d + kHayTol)) {
-      t.TolAE1 = Texto(Columna(rs, d + kTAE1));
-      t.TolDE1 = Texto(Columna(rs, d + kTDE1));
-      t.TolAS1 = Texto(Columna(rs, d + kTAS1));
-      t.TolAE2 = Texto(Columna(rs, d + kTAE2));
-      t.TolDE2 = Texto(Columna(rs, d + kTDE2));
-      t.TolAS2 = Texto(Columna(rs, d + kTAS2));
-    }
+    for (const auto& [campo, valor] : kFila) t.*valor = Texto(Columna(rs, d + campo));
+    if (Hay(rs, d + kHayTol))
+      for (const auto& [campo, valor] : kTolerancias) t.*valor = Texto(Columna(rs, d + campo));
     return t;
   }
 
