@@ -26,12 +26,48 @@ using Destino = Resultado::Destino;
 
 // Constant texts with bound values, so each is prepared once per connection.
 // Where a row is read it is the first one, so the duplicates nothing prevents
-// resolve the same way under any index.
-constexpr std::string_view kEmpleado = "Select * from Personal where ID=? ORDER BY rowid";
-constexpr std::string_view kTurnos = "Select * from Turnos where ID_TURNO=?";
-constexpr std::string_view kTurnoDia = "Select * from Turnos where ID_TURNO=? and Dia=? ORDER BY rowid";
-constexpr std::string_view kToleranciaDia = "Select * from Turnos_Tol where ID_TURNO=? and Dia=? ORDER BY rowid";
-constexpr std::string_view kChequeo = "Select * from Chequeo where Id_Emp=? and Fecha=? ORDER BY rowid";
+// resolve the same way under any index. Each question of a punch is one
+// statement that reads only the columns the classification uses: the
+// comparisons are the ones each part would make on its own (a column against
+// a value read from another column compares as that value bound would), and
+// a flag column tells a row that is missing from one whose values are Null.
+
+// The employee (Personal's first row of the key), whether its shift has any
+// row in Turnos, and the day's first record in Chequeo.
+constexpr std::string_view kEmpleado =
+    "Select p.Id, p.T_Normal, exists(Select 1 from Turnos where ID_TURNO=p.T_Normal) AS HayTurnos, "
+    "c.rowid is not null AS HayRegistro, c.C2, c.C3, c.C4, c.Diferencia "
+    "from (Select Id, T_Normal from Personal where ID=?1 ORDER BY rowid LIMIT 1) AS p "
+    "left join Chequeo AS c on c.rowid = "
+    "(Select rowid from Chequeo where Id_Emp=p.Id and Fecha=?2 ORDER BY rowid LIMIT 1)";
+enum : std::size_t { kId, kTNormal, kHayTurnos, kHayRegistro, kRegC2, kRegC3, kRegC4, kRegDiferencia };
+
+// One day's shift row and tolerance row (kTurnoDia), or yesterday's and
+// today's (kTurnoDosDias): for each day, the fields of a Turno.
+#define ORVO_CAMPOS_DIA(t, l)                                                                          \
+  t ".rowid is not null AS HayFila, " t ".HE1, " t ".HS1, " t ".HE2, " t ".HS2, " t ".Tol, " t ".RollDay, " l \
+  ".rowid is not null AS HayTol, " l ".TAE1, " l ".TDE1, " l ".TAS1, " l ".TAE2, " l ".TDE2, " l ".TAS2"
+#define ORVO_FILAS_DIA(t, l, dia)                                                                          \
+  " left join Turnos AS " t " on " t ".rowid = "                                                          \
+  "(Select rowid from Turnos where ID_TURNO=?1 and Dia=" dia " ORDER BY rowid LIMIT 1)"                 \
+  " left join Turnos_Tol AS " l " on " l ".rowid = "                                                      \
+  "(Select rowid from Turnos_Tol where ID_TURNO=?1 and Dia=" dia " ORDER BY rowid LIMIT 1)"
+constexpr std::string_view kTurnoDia =
+    "Select " ORVO_CAMPOS_DIA("t", "l") " from (Select 1)" ORVO_FILAS_DIA("t", "l", "?2");
+constexpr std::string_view kTurnoDosDias =
+    "Select " ORVO_CAMPOS_DIA("ta", "la") ", " ORVO_CAMPOS_DIA("t", "l") " from (Select 1)"
+    ORVO_FILAS_DIA("ta", "la", "?2") ORVO_FILAS_DIA("t", "l", "?3");
+#undef ORVO_CAMPOS_DIA
+#undef ORVO_FILAS_DIA
+enum : std::size_t {
+  kHayFila, kHE1, kHS1, kHE2, kHS2, kTol, kRollDay,
+  kHayTol, kTAE1, kTDE1, kTAS1, kTAE2, kTDE2, kTAS2,
+  kCamposDia
+};
+
+// The first record of a day, what a punch of yesterday fills.
+constexpr std::string_view kChequeo =
+    "Select C2, C3, C4, Diferencia from Chequeo where Id_Emp=? and Fecha=? ORDER BY rowid LIMIT 1";
 constexpr std::string_view kInsertaF = "Insert into ChequeoF values(?,?,?)";
 constexpr std::string_view kInsertaExtra = "Insert into ChequeoExtra values(?,?,?)";
 constexpr std::string_view kInsertaChequeo = "Insert into Chequeo values(?,?,?,?,?,?,?)";
@@ -40,16 +76,11 @@ constexpr std::string_view kPoneC3 = "Update Chequeo set C3=? where Fecha=? and 
 constexpr std::string_view kPoneC3Tarde = "Update Chequeo set C3=?,Diferencia=? where Fecha=? and Id_Emp=?";
 constexpr std::string_view kPoneC4 = "Update Chequeo set C4=? where Fecha=? and Id_Emp=?";
 
-// Which shared recordset holds which rows during one invocation. The
-// classifiers read the employee and the day's record where the entry left them.
+// Which shared recordset holds which rows during one invocation.
 enum Rs : int {
-  kRsEmpleado = 1,
-  kRsTurnos = 2,
-  kRsChequeo = 3,     // the day's record; yesterday's in the roll-over classifiers
-  kRsTurnoAyer = 4,
-  kRsTurnoHoy = 5,
-  kRsToleranciaHoy = 6,
-  kRsToleranciaAyer = 7,
+  kRsEmpleado = 1,  // the employee and the day's record
+  kRsTurnos = 2,    // the shift of the day, or of yesterday and the day
+  kRsChequeo = 3,   // yesterday's record
 };
 constexpr int kRecordsets = 8;
 
@@ -78,15 +109,18 @@ std::string DiaDeAyer(std::string_view hoy) {
   return {};
 }
 
-std::optional<std::string> Columna(const db::Recordset& rs, std::string_view nombre) {
-  const Value& v = rs.Field(nombre);
+std::optional<std::string> Columna(const db::Recordset& rs, std::size_t campo) {
+  const Value& v = rs.FieldAt(campo);
   if (db::IsNull(v)) return std::nullopt;
   return db::AsText(v);
 }
 
-Celda CeldaDe(const db::Recordset& rs, std::string_view nombre) {
-  if (rs.RecordCount() < 1) return Celda::SinFila();
-  return Celda{true, Columna(rs, nombre)};
+bool Hay(const db::Recordset& rs, std::size_t bandera) { return db::AsInteger(rs.FieldAt(bandera)) != 0; }
+
+// A column of a row that may be missing: `bandera` is the row's flag.
+Celda CeldaDe(const db::Recordset& rs, std::size_t bandera, std::size_t campo) {
+  if (!Hay(rs, bandera)) return Celda::SinFila();
+  return Celda{true, Columna(rs, campo)};
 }
 
 std::string Quita(std::string_view etiqueta) { return std::string(SinBlancos(etiqueta)); }
@@ -97,20 +131,19 @@ class Clasificacion {
       : bases_(bases), fecha_(SinBlancos(Fecha)), hora_(Hora) {}
 
   Resultado Corre(std::int64_t clave) {
-    db::Recordset& empleado = Consulta(kRsEmpleado, kEmpleado, {Value{clave}});
+    const db::Recordset& empleado = Consulta(kRsEmpleado, kEmpleado, {Value{clave}, Value{fecha_}});
     if (empleado.RecordCount() < 1) return Nada("no existe el empleado " + std::to_string(clave));
-    id_ = empleado.Field("Id");
-    turno_ = empleado.Field("T_Normal");
+    id_ = empleado.FieldAt(kId);
+    turno_ = empleado.FieldAt(kTNormal);
     if (db::IsNull(turno_) || db::AsInteger(turno_) == 0) {
       bases_.cn.Execute(kInsertaF, {Value{fecha_}, id_, Value{std::string(hora_)}});
       return {Destino::Flexible, "turno flexible: ChequeoF"};
     }
-    if (Consulta(kRsTurnos, kTurnos, {turno_}).RecordCount() < 1)
-      return Nada("el turno " + db::AsText(turno_) + " no tiene filas en Turnos");
+    if (!Hay(empleado, kHayTurnos)) return Nada("el turno " + db::AsText(turno_) + " no tiene filas en Turnos");
 
     const auto fecha = common::LeeFechaTexto(fecha_);
     hoy_ = fecha ? common::DiaSemana(*fecha) : std::string();
-    if (Consulta(kRsChequeo, kChequeo, {id_, Value{fecha_}}).RecordCount() < 1) return PrimeraDelDia();
+    if (!Hay(empleado, kHayRegistro)) return PrimeraDelDia();
     return Posterior();
   }
 
@@ -129,57 +162,48 @@ class Clasificacion {
     return {Destino::Extra, std::move(detalle)};
   }
 
-  // Today's shift row and tolerances as the twelve values of a classifier. A
-  // day without a tolerance row counts no tolerance, for first and later
-  // punches alike.
-  Turno TurnoDeHoy() {
-    const db::Recordset& fila = bases_.Rs(kRsTurnoHoy);
-    const db::Recordset& tol = bases_.Rs(kRsToleranciaHoy);
+  // A day's shift row and tolerances, read from the day's fields starting at
+  // `d`, as the twelve values of a classifier. A day without a tolerance row
+  // counts no tolerance, for first and later punches alike.
+  static Turno TurnoDe(const db::Recordset& rs, std::size_t d) {
+    using Campo = std::pair<std::size_t, std::string Turno::*>;
+    static constexpr Campo kFila[] = {{kHE1, &Turno::Entrada1}, {kHS1, &Turno::Salida1}, {kHE2, &Turno::Entrada2},
+                                      {kHS2, &Turno::Salida2},  {kTol, &Turno::Tolerancia}, {kRollDay, &Turno::CambioD}};
+    static constexpr Campo kTolerancias[] = {{kTAE1, &Turno::TolAE1}, {kTDE1, &Turno::TolDE1}, {kTAS1, &Turno::TolAS1},
+                                             {kTAE2, &Turno::TolAE2}, {kTDE2, &Turno::TolDE2}, {kTAS2, &Turno::TolAS2}};
     Turno t = Turno::SinTurno();
-    t.Entrada1 = Texto(Columna(fila, "HE1"));
-    t.Salida1 = Texto(Columna(fila, "HS1"));
-    t.Entrada2 = Texto(Columna(fila, "HE2"));
-    t.Salida2 = Texto(Columna(fila, "HS2"));
-    t.Tolerancia = Texto(Columna(fila, "Tol"));
-    t.CambioD = Texto(Columna(fila, "RollDay"));
-    if (tol.RecordCount() >= 1) {
-      t.TolAE1 = Texto(Columna(tol, "TAE1"));
-      t.TolDE1 = Texto(Columna(tol, "TDE1"));
-      t.TolAS1 = Texto(Columna(tol, "TAS1"));
-      t.TolAE2 = Texto(Columna(tol, "TAE2"));
-      t.TolDE2 = Texto(Columna(tol, "TDE2"));
-      t.TolAS2 = Texto(Columna(tol, "TAS2"));
-    }
+    for (const auto& [campo, valor] : kFila) t.*valor = Texto(Columna(rs, d + campo));
+    if (Hay(rs, d + kHayTol))
+      for (const auto& [campo, valor] : kTolerancias) t.*valor = Texto(Columna(rs, d + campo));
     return t;
-  }
-
-  void ConsultaHoy() {
-    Consulta(kRsTurnoHoy, kTurnoDia, {turno_, Value{hoy_}});
-    Consulta(kRsToleranciaHoy, kToleranciaDia, {turno_, Value{hoy_}});
   }
 
   Resultado PrimeraDelDia() {
     ayer_ = DiaDeAyer(hoy_);
-    const db::Recordset& turnoAyer = Consulta(kRsTurnoAyer, kTurnoDia, {turno_, Value{ayer_}});
+    // Yesterday's fields first, then today's.
+    constexpr std::size_t ayer = 0, hoy = kCamposDia;
+    const db::Recordset& turnos = Consulta(kRsTurnos, kTurnoDosDias, {turno_, Value{ayer_}, Value{hoy_}});
     std::optional<Minutos> cambio = 0;
-    if (turnoAyer.RecordCount() >= 1) {
-      const auto rollDay = Columna(turnoAyer, "RollDay");
+    if (Hay(turnos, ayer + kHayFila)) {
+      const auto rollDay = Columna(turnos, ayer + kRollDay);
       cambio = rollDay ? std::optional<Minutos>(EnteroCorto(*rollDay)) : std::nullopt;
     }
-    ConsultaHoy();
-    const bool hayTurno = bases_.Rs(kRsTurnoHoy).RecordCount() >= 1;
+    const bool hayTurno = Hay(turnos, hoy + kHayFila);
     if (!cambio) return Nada("el turno de ayer no tiene RollDay");
     switch (*cambio) {
       case 0:
         if (!hayTurno) return Extra("CHECADA ADICIONAL (sin turno hoy)");
         {
-          const Turno t = TurnoDeHoy();
+          const Turno t = TurnoDe(turnos, hoy);
           return Hoy(ventanas_.Primera(t, hora_), t);
         }
       case 1:
       case 2: {
-        const Turno t = hayTurno ? TurnoDeHoy() : Turno::SinTurno();
-        const Ayer y = LeeAyer();
+        const Turno t = hayTurno ? TurnoDe(turnos, hoy) : Turno::SinTurno();
+        const Ayer y{CeldaDe(turnos, ayer + kHayFila, ayer + kHS1),   CeldaDe(turnos, ayer + kHayFila, ayer + kHE2),
+                     CeldaDe(turnos, ayer + kHayFila, ayer + kHS2),   CeldaDe(turnos, ayer + kHayTol, ayer + kTAS1),
+                     CeldaDe(turnos, ayer + kHayTol, ayer + kTAE2),   CeldaDe(turnos, ayer + kHayTol, ayer + kTDE2),
+                     CeldaDe(turnos, ayer + kHayTol, ayer + kTAS2)};
         const Ranura r = *cambio == 1 ? ventanas_.Primera_Roll(t, y, hora_) : ventanas_.Primera_Roll2(t, y, hora_);
         if (r == Ranura::Nada) {
           if (t.CambioD == "0" || t.CambioD == "1" || t.CambioD == "2" || t.Entrada1 == "00:00")
@@ -194,14 +218,6 @@ class Clasificacion {
       default:
         return Nada("RollDay de ayer no reconocido: " + std::to_string(*cambio));
     }
-  }
-
-  Ayer LeeAyer() {
-    const db::Recordset& fila = Consulta(kRsTurnoAyer, kTurnoDia, {turno_, Value{std::string(SinBlancos(ayer_))}});
-    const db::Recordset& tol =
-        Consulta(kRsToleranciaAyer, kToleranciaDia, {turno_, Value{std::string(SinBlancos(ayer_))}});
-    return Ayer{CeldaDe(fila, "HS1"), CeldaDe(fila, "HE2"),  CeldaDe(fila, "HS2"), CeldaDe(tol, "TAS1"),
-                CeldaDe(tol, "TAE2"), CeldaDe(tol, "TDE2"), CeldaDe(tol, "TAS2")};
   }
 
   // A first punch that starts today's record (or fits nothing).
@@ -251,13 +267,14 @@ class Clasificacion {
     if (Consulta(kRsChequeo, kChequeo, {id_, fechaAyer}).RecordCount() < 1) {
       const Value guion{std::string("-")};
       bases_.cn.Execute(kInsertaChequeo, {fechaAyer, id_, guion, guion, guion, guion, Value{std::string("00:00")}});
+      // The placeholder as stored.
+      Consulta(kRsChequeo, kChequeo, {id_, fechaAyer});
     }
-    bases_.Rs(kRsChequeo).Close();
-    const db::Recordset& registro = Consulta(kRsChequeo, kChequeo, {id_, fechaAyer});
-    const std::string_view columna =
-        r == Ranura::Salida1Ayer ? "C2" : r == Ranura::Salida2Ayer ? "C4" : "C3";
+    const db::Recordset& registro = bases_.Rs(kRsChequeo);
+    enum : std::size_t { kC2, kC3, kC4, kDiferencia };
+    const std::size_t columna = r == Ranura::Salida1Ayer ? kC2 : r == Ranura::Salida2Ayer ? kC4 : kC3;
     const std::string etiqueta = Quita(Etiqueta(r));
-    if (db::AsText(registro.Field(columna)) != "-")
+    if (db::AsText(registro.FieldAt(columna)) != "-")
       return Extra("CHECADA ADICIONAL (" + etiqueta + " ya registrada)");
     const Value hora{std::string(hora_)};
     const std::string sufijo = " (" + *anterior + ")";
@@ -269,7 +286,7 @@ class Clasificacion {
         bases_.cn.Execute(kPoneC3, {hora, fechaAyer, id_});
         return {Destino::C3Ayer, etiqueta + sufijo};
       case Ranura::Entrada2AyerTarde: {
-        std::string retardo = Saca_Diferencia(hora_, y.HE2.Lee(), Texto(Columna(registro, "Diferencia")));
+        std::string retardo = Saca_Diferencia(hora_, y.HE2.Lee(), Texto(Columna(registro, kDiferencia)));
         bases_.cn.Execute(kPoneC3Tarde, {hora, Value{retardo}, fechaAyer, id_});
         return {Destino::C3Ayer, etiqueta + sufijo + ", retardo " + retardo};
       }
@@ -282,11 +299,12 @@ class Clasificacion {
   // A punch of a day whose record exists.
   Resultado Posterior() {
     if (hoy_.empty()) return Nada("día de la semana no reconocido en '" + fecha_ + "'");
-    ConsultaHoy();
-    if (bases_.Rs(kRsTurnoHoy).RecordCount() < 1) return Extra("CHECADA ADICIONAL (sin turno hoy)");
-    const Turno t = TurnoDeHoy();
-    const db::Recordset& hoy = bases_.Rs(kRsChequeo);
-    const Registro registro{db::AsText(hoy.Field("C2")), db::AsText(hoy.Field("C3")), db::AsText(hoy.Field("C4"))};
+    const db::Recordset& turno = Consulta(kRsTurnos, kTurnoDia, {turno_, Value{hoy_}});
+    if (!Hay(turno, kHayFila)) return Extra("CHECADA ADICIONAL (sin turno hoy)");
+    const Turno t = TurnoDe(turno, 0);
+    const db::Recordset& hoy = bases_.Rs(kRsEmpleado);
+    const Registro registro{db::AsText(hoy.FieldAt(kRegC2)), db::AsText(hoy.FieldAt(kRegC3)),
+                            db::AsText(hoy.FieldAt(kRegC4))};
     const Ranura r = ventanas_.Demas(t, hora_, registro);
     const Value hora{std::string(hora_)};
     const Value fecha{fecha_};
@@ -299,7 +317,7 @@ class Clasificacion {
         bases_.cn.Execute(kPoneC3, {hora, fecha, id_});
         return {Destino::C3, etiqueta};
       case Ranura::Entrada2Tarde: {
-        std::string retardo = Saca_Diferencia(hora_, t.Entrada2, Texto(Columna(hoy, "Diferencia")));
+        std::string retardo = Saca_Diferencia(hora_, t.Entrada2, Texto(Columna(hoy, kRegDiferencia)));
         bases_.cn.Execute(kPoneC3Tarde, {hora, Value{retardo}, fecha, id_});
         return {Destino::C3, etiqueta + ", retardo " + retardo};
       }

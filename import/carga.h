@@ -7,10 +7,13 @@
 //   Avance avance{[&](std::string_view estado) { label->setText(...); DoEvents(); }};
 //   Resumen r = CargaPoleo(bases, lectura.checadas, avance);
 //
-// Poll file: each punch is archived, then its employee is looked up on the
-// first shared recordset with the system's own query, and only a registered,
-// active employee's punch is queued. The number is compared as text with
-// `No_Empleado`, so an employee stored as "00125" is not found for 125.
+// Poll file: each punch is archived, then its employee is looked up, and only
+// a registered, active employee's punch is queued. The lookup answers as the
+// system's own query does (the number compared as text with `No_Empleado`, so
+// an employee stored as "00125" is not found for 125), from the active
+// numbers read once at the start of the load, which the load's write lock
+// keeps as they are; the query itself runs on the first shared recordset only
+// for the names the status line shows.
 // USB file: each punch is queued, then archived; no lookup (common::CargaChecadas).
 // Values always travel as bound parameters: a quote in a field is stored as is.
 #pragma once
@@ -44,8 +47,8 @@ struct Resumen {
   long sinAlta = 0;     // punches whose employee was not found registered and active
 };
 
-// `bases` must be connected with its first recordset bound (common::Inicia);
-// that recordset is left open on the last lookup.
+// `bases` must be connected with its first recordset bound (common::Inicia),
+// which the load uses for its reads.
 Resumen CargaPoleo(common::Bases& bases, std::span<const common::Checada> checadas, const Avance& avance = {});
 Resumen CargaUsb(common::Bases& bases, std::span<const common::Checada> checadas, const Avance& avance = {});
 

@@ -5,6 +5,7 @@
 #include "import/archivo_poleo.h"
 #include "import/archivo_usb.h"
 #include "import/base_de_prueba.h"
+#include "platform/db/recordset.h"
 
 namespace orvo::importer {
 namespace {
@@ -53,6 +54,89 @@ TEST(CargaPoleoTest, ArchivesEveryPunchAndQueuesOnlyRegisteredActiveEmployees) {
   EXPECT_EQ(r.archivadas, 5);
   EXPECT_EQ(r.encoladas, 2);
   EXPECT_EQ(r.sinAlta, 3);
+}
+
+// The load answers each line from the active numbers it read at its start;
+// these cases hold it to the system's own query, asked line by line on the
+// same rows: a number compared as text, letters without case, blanks kept.
+constexpr std::string_view kConsulta =
+    "Select id,Nombre,A_Paterno,A_Materno,No_empleado, Activo from Personal where ?= no_Empleado and Activo='S'";
+
+std::vector<Fila> EncoladasPorLaConsulta(common::Bases& bases, const std::vector<Checada>& checadas) {
+  std::vector<Fila> filas;
+  db::Recordset rs(bases.cn);
+  for (const Checada& c : checadas) {
+    rs.Open(kConsulta, {db::Value{std::to_string(c.Empleado)}});
+    if (rs.RecordCount() >= 1) filas.emplace_back(c.Fecha, c.Empleado, c.Hora);
+    rs.Close();
+  }
+  return filas;
+}
+
+TEST(CargaPoleoTest, QueuesExactlyTheRowsTheLookupQueryFinds) {
+  struct Caso {
+    std::string noEmpleado;  // as stored; empty: no such employee
+    std::string activo;
+    std::int32_t numero;     // the punch's number
+    bool encolada;
+  };
+  const std::vector<Caso> casos = {
+      {"125", "S", 125, true},
+      {"00126", "S", 126, false},      // leading zeros: another text
+      {"0", "S", 0, true},
+      {"0001", "S", 1, false},
+      {" 7", "S", 7, false},           // blanks are part of the text
+      {"8 ", "S", 8, false},
+      {"", "S", 9, false},             // the empty number
+      {"10A", "S", 10, false},         // letters: never a punch's number
+      {"a11", "S", 11, false},
+      {"12", "N", 12, false},          // inactive
+      {"13", "s", 13, true},           // the flag compares without letter case
+      {"14", "X", 14, false},
+      {"15", "", 15, false},
+      {"-16", "S", -16, true},         // a negative number as its text
+      {"17", "S", -17, false},
+      {"2147483647", "S", 2147483647, true},
+      {"", "", 19, false},             // missing employee
+  };
+  BaseDePrueba b;
+  std::vector<Checada> checadas;
+  std::vector<Fila> esperadas;
+  std::int64_t id = 1;
+  for (const Caso& caso : casos) {
+    if (!caso.activo.empty() || !caso.noEmpleado.empty()) b.Empleado(id++, caso.noEmpleado, caso.activo);
+    const Checada c{checadas.size() + 1, "2010 05 03", caso.numero, "07:00:00"};
+    checadas.push_back(c);
+    if (caso.encolada) esperadas.emplace_back(c.Fecha, c.Empleado, c.Hora);
+  }
+  b.Empleado(id++, "18", "N");  // one number inactive and active: the active row finds it
+  b.Empleado(id++, "18", "S");
+  checadas.push_back({checadas.size() + 1, "2010 05 04", 18, "07:00:00"});
+  esperadas.emplace_back("2010 05 04", 18, "07:00:00");
+
+  const std::vector<Fila> porLaConsulta = EncoladasPorLaConsulta(b.bases, checadas);
+  const Resumen r = CargaPoleo(b.bases, checadas);
+  EXPECT_EQ(b.Filas("Checadas"), porLaConsulta);
+  EXPECT_EQ(porLaConsulta, esperadas);
+  EXPECT_EQ(r.encoladas, static_cast<long>(esperadas.size()));
+  EXPECT_EQ(r.sinAlta, static_cast<long>(checadas.size() - esperadas.size()));
+}
+
+// A Personal made by another program, whose numbers are whole numbers: the
+// query compares them as numbers there, and so does the load.
+TEST(CargaPoleoTest, NumbersStoredAsWholeNumbersCompareAsTheQueryComparesThem) {
+  BaseDePrueba b;
+  b.bases.cn.Execute("DROP TABLE Personal");
+  b.bases.cn.Execute(
+      "CREATE TABLE Personal (Id INTEGER, Nombre TEXT, A_Paterno TEXT, A_Materno TEXT, No_Empleado INTEGER, "
+      "Activo TEXT COLLATE NOCASE)");
+  b.Empleado(1, "0012", "S");  // stored as 12
+  b.Empleado(2, "13", "N");
+  const std::vector<Checada> checadas = {{1, "2010 05 03", 12, "07:00:00"}, {2, "2010 05 03", 13, "07:00:00"}};
+  const std::vector<Fila> porLaConsulta = EncoladasPorLaConsulta(b.bases, checadas);
+  CargaPoleo(b.bases, checadas);
+  EXPECT_EQ(b.Filas("Checadas"), porLaConsulta);
+  EXPECT_EQ(porLaConsulta, (std::vector<Fila>{{"2010 05 03", 12, "07:00:00"}}));
 }
 
 TEST(CargaPoleoTest, ArchivesEachPunchBeforeItsLookupAndQueue) {

@@ -9,12 +9,21 @@
 // window of punches (100,000, or a quarter of a small run): the cost per punch
 // must not grow with Chequeo, so their ratio is the figure to watch.
 //
+// Then it runs orvo-admin classify, the path users run, over the first
+// 100,000 punches (or all of a small run) on a fresh database, and prints its
+// rate beside the engine's over the same punches.
+//
 //   bench_classify            full size
 //   bench_classify 2000       smoke run
+#include <sys/resource.h>
+
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +32,7 @@
 #include "classify/clasificador.h"
 #include "common/arranque.h"
 #include "common/fecha_hora.h"
+#include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 #include "platform/error.h"
 #include "platform/testsupport/temp_drive.h"
@@ -86,6 +96,37 @@ void PunchesDelDia(int tipo, Azar& azar, std::vector<std::int32_t>& s) {
   }
 }
 
+// CPU seconds of this process, and of its ended children.
+double Cpu() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+double CpuDeHijos() {
+  rusage r{};
+  getrusage(RUSAGE_CHILDREN, &r);
+  const auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return s(r.ru_utime) + s(r.ru_stime);
+}
+
+// A main database with the three shifts and `empleados` employees.
+void Prepara(int empleados) {
+  orvo::schema::CreaBasePrincipal("Banco de pruebas");
+  orvo::common::Bases bases;
+  bases.Conecta({.recordsets = 1});
+  auto carga = bases.cn.Begin();
+  Turno(bases, 1, "08:00", "13:00", "15:00", "19:00", "0", {"30", "10", "15", "20", "5", "15"});
+  Turno(bases, 2, "22:00", "02:00", "03:00", "07:00", "1", {"10", "10", "10", "10", "10", "10"});
+  Turno(bases, 3, "14:00", "18:00", "19:00", "01:00", "2", {"10", "10", "10", "10", "10", "30"});
+  for (int e = 1; e <= empleados; ++e) {
+    const int tipo = e % 4;
+    bases.cn.Execute("INSERT INTO Personal (Id, Nombre, No_Empleado, T_Normal, Activo) VALUES (?,?,?,?,?)",
+                     {Value{std::int64_t{e}}, Value{std::string("Empleado")}, Value{std::to_string(e)},
+                      Value{std::int64_t{tipo <= 1 ? 1 : tipo}}, Value{std::string("S")}});
+  }
+  carga.Commit();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,22 +143,9 @@ int main(int argc, char** argv) {
   orvo::testing::TempDrive c;  // a private drive C:, removed at the end
   int estado = 0;
   try {
-    orvo::schema::CreaBasePrincipal("Banco de pruebas");
+    Prepara(empleados);
     orvo::common::Bases bases;
     bases.Conecta({.recordsets = 8});
-    {
-      auto carga = bases.cn.Begin();
-      Turno(bases, 1, "08:00", "13:00", "15:00", "19:00", "0", {"30", "10", "15", "20", "5", "15"});
-      Turno(bases, 2, "22:00", "02:00", "03:00", "07:00", "1", {"10", "10", "10", "10", "10", "10"});
-      Turno(bases, 3, "14:00", "18:00", "19:00", "01:00", "2", {"10", "10", "10", "10", "10", "30"});
-      for (int e = 1; e <= empleados; ++e) {
-        const int tipo = e % 4;
-        bases.cn.Execute("INSERT INTO Personal (Id, Nombre, No_Empleado, T_Normal, Activo) VALUES (?,?,?,?,?)",
-                         {Value{std::int64_t{e}}, Value{std::string("Empleado")}, Value{std::to_string(e)},
-                          Value{std::int64_t{tipo <= 1 ? 1 : tipo}}, Value{std::string("S")}});
-      }
-      carga.Commit();
-    }
 
     std::vector<Checada> checadas;
     checadas.reserve(static_cast<std::size_t>(n));
@@ -133,6 +161,9 @@ int main(int argc, char** argv) {
     const sys_days inicio = sys_days{2024y / January / 1};
     for (int d = 0; d < kDias; ++d) fechas.push_back(orvo::common::FechaTexto(year_month_day{inicio + days{d}}));
 
+    // CPU time beside wall time: on a loaded machine the wall clock also
+    // counts the other programs' turns.
+    double cpuInicio = 0, cpuPrimeras = 0;
     std::vector<steady_clock::time_point> marcas;
     marcas.reserve(static_cast<std::size_t>(n) + 1);
     long fallidas = 0;
@@ -143,7 +174,9 @@ int main(int argc, char** argv) {
       // transaction nests inside it as a savepoint, so no punch syncs the file.
       auto carga = bases.cn.Begin();
       marcas.push_back(steady_clock::now());
+      cpuInicio = Cpu();
       for (const Checada& c : checadas) {
+        if (static_cast<long>(marcas.size()) - 1 == std::min(100000L, n)) cpuPrimeras = Cpu();
         id = std::to_string(c.id);
         hora = Hora(c.segundo);
         try {
@@ -157,6 +190,8 @@ int main(int argc, char** argv) {
       carga.Commit();
     }
     const steady_clock::time_point fin = steady_clock::now();
+    const double cpuFin = Cpu();
+    if (cpuPrimeras == 0) cpuPrimeras = cpuFin;
 
     const auto tasa = [&](long desde, long hasta) {
       const double segundos =
@@ -178,11 +213,44 @@ int main(int argc, char** argv) {
                 "flexible %ld, nada %ld, errors %ld; Chequeo rows %ld\n",
                 porDestino[1], porDestino[2], porDestino[3], porDestino[4], porDestino[5], porDestino[6],
                 porDestino[7], porDestino[8], porDestino[9], porDestino[0], fallidas, filas);
-    std::printf("  overall        %10.0f punches/s\n", global);
+    std::printf("  overall        %10.0f punches/s   (%.0f punches per CPU second)\n", global,
+                static_cast<double>(n) / (cpuFin - cpuInicio));
     std::printf("  first %7ld   %10.0f punches/s (baseline)\n", ventana, primeras);
     std::printf("  last  %7ld   %10.0f punches/s\n", ventana, ultimas);
-    std::printf("  ratio last/first cost %.2f (target <= 1.5), rate target >= 30000 punches/s\n", primeras / ultimas);
+    std::printf("  ratio last/first cost %.2f (target <= 1.5), rate target >= 100,000 punches/s\n", primeras / ultimas);
     if (fallidas > 0) estado = 1;
+
+    // The path users run: orvo-admin classify over the first punches of the
+    // same load, as a file, on a fresh database made the same way; against
+    // the engine's rate over the same punches in this run.
+    const long m = std::min(100000L, n);
+    bases.cn.Close();
+    std::filesystem::remove(orvo::db::ResolvePath(orvo::common::kBasePrincipal));
+    Prepara(empleados);
+    const std::filesystem::path archivo = c.Path("checadas.txt");
+    {
+      std::ofstream out(archivo, std::ios::binary);
+      for (long k = 0; k < m; ++k) {
+        const Checada& x = checadas[static_cast<std::size_t>(k)];
+        out << x.id << ',' << fechas[static_cast<std::size_t>(x.dia)] << ',' << Hora(x.segundo) << '\n';
+      }
+    }
+    const double cpuHijos = CpuDeHijos();
+    const auto desde = steady_clock::now();
+    const int status = std::system((std::string("'") + ORVO_ADMIN + "' classify '" + archivo.string() + "' >/dev/null").c_str());
+    const double admin = static_cast<double>(m) / duration<double>(steady_clock::now() - desde).count();
+    const double adminCpu = static_cast<double>(m) / (CpuDeHijos() - cpuHijos);
+    const double motor = tasa(0, m);
+    const double motorCpu = static_cast<double>(m) / (cpuPrimeras - cpuInicio);
+    std::printf("orvo-admin classify: %ld punches from a file\n", m);
+    std::printf("  orvo-admin     %10.0f punches/s   (%.0f punches per CPU second)\n", admin, adminCpu);
+    std::printf("  engine         %10.0f punches/s   (%.0f punches per CPU second; the same punches in one "
+                "transaction)\n", motor, motorCpu);
+    std::printf("  ratio engine/orvo-admin %.2fx (target: within 1.5x)\n", motor / admin);
+    if (status != 0) {
+      std::fprintf(stderr, "orvo-admin classify ended with status %d\n", status);
+      estado = 1;
+    }
   } catch (const orvo::RuntimeError& e) {
     std::fprintf(stderr, "error %d: %s\n", e.number, e.what());
     estado = 1;

@@ -4,7 +4,7 @@
 // program makes it, and, on a copy of the same database, writes the same rows
 // with prepared statements in one transaction and an in-memory employee
 // lookup. Prints lines per second of both and their ratio, then the cost per
-// line with Personal at 500 and at 50,000 employees.
+// line with Personal at 500 and at 50,000 employees (in wall and CPU time).
 //
 //   bench_import [LINES]       (default 1,000,000; CI runs 2000)
 //
@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -111,8 +112,17 @@ Cuentas CuentaTablas(const fs::path& base) {
   return c;
 }
 
+// CPU seconds of this process: on a loaded machine the wall clock also counts
+// the other programs' turns.
+double Cpu() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 // The project's road: the window, its file chosen and sent, as a user does.
-double ImportaPorLaVentana(const fs::path& archivo) {
+// `cpu`, when given, receives the CPU seconds of the send.
+double ImportaPorLaVentana(const fs::path& archivo, double* cpu = nullptr) {
   orvo::forms::ScriptedDialogs boxes;
   orvo::forms::Runtime runtime(boxes, "bench_import", [](int status) {
     throw std::runtime_error("the program ended with status " + std::to_string(status));
@@ -123,8 +133,10 @@ double ImportaPorLaVentana(const fs::path& archivo) {
   boxes.File(archivo.string());
   w.Command1_Click();
   const auto inicio = Reloj::now();
+  const double cpuInicio = Cpu();
   w.Command2_Click();
   const double s = Segundos(inicio);
+  if (cpu) *cpu = Cpu() - cpuInicio;
   if (boxes.shown.empty() || boxes.shown.back().text != "Se terminó de cargar con éxito")
     throw std::runtime_error("the send did not end in its success message: " +
                              (boxes.shown.empty() ? std::string("no box") : boxes.shown.back().text));
@@ -213,26 +225,34 @@ int Corre(long lineas) {
               Miles(static_cast<double>(lineas) / importa).c_str(), lectura);
   std::printf("  baseline (raw prepared statements) %7.3f s %12s lines/s\n", referencia,
               Miles(static_cast<double>(lineas) / referencia).c_str());
-  std::printf("  ratio import/baseline: %.2fx (target: within 3x)\n", importa / referencia);
+  std::printf("  ratio import/baseline: %.2fx (target: within 1.25x)\n", importa / referencia);
   std::printf("  rows: Listado1 %ld / %ld, Checadas %ld / %ld\n", ci.archivo, cr.archivo, ci.cola, cr.cola);
   if (!(ci == cr) || ci.archivo != lineas) {
     std::printf("  FAIL: the two roads wrote different rows\n");
     ++fallos;
   }
 
-  // The same number of lines against a small and a large Personal.
+  // The same number of lines against a small and a large Personal, each
+  // twice in the order small, large, large, small: a later import in the
+  // same process runs a little slower, and the order must not count as size.
   const long parte = std::max(1L, lineas / 4);
-  double porLinea[2] = {0, 0};
+  double porLinea[2] = {0, 0}, cpuPorLinea[2] = {0, 0};
   const int tamanos[2] = {500, 50000};
-  std::printf("Cost per line as Personal grows (%s lines each):\n", Miles(static_cast<double>(parte)).c_str());
-  for (int k = 0; k < 2; ++k) {
+  std::printf("Cost per line as Personal grows (%s lines each, each size twice):\n",
+              Miles(static_cast<double>(parte)).c_str());
+  for (int k : {0, 1, 1, 0}) {
     HazBase(tamanos[k]);
     HazArchivo(archivo, parte, tamanos[k]);
-    porLinea[k] = ImportaPorLaVentana(archivo) / static_cast<double>(parte) * 1e6;
-    std::printf("  Personal %6d numbers: %8.2f us/line\n", tamanos[k], porLinea[k]);
+    double cpu = 0;
+    const double us = ImportaPorLaVentana(archivo, &cpu) / static_cast<double>(parte) * 1e6;
+    cpu = cpu / static_cast<double>(parte) * 1e6;
+    porLinea[k] += us / 2;
+    cpuPorLinea[k] += cpu / 2;
+    std::printf("  Personal %6d numbers: %8.2f us/line (%.2f us of CPU)\n", tamanos[k], us, cpu);
     if (CuentaTablas(mdb).archivo != parte) ++fallos;
   }
-  std::printf("  ratio 50,000/500: %.2f (target: flat)\n", porLinea[1] / porLinea[0]);
+  std::printf("  ratio 50,000/500: %.2f, of CPU time %.2f (target: flat)\n", porLinea[1] / porLinea[0],
+              cpuPorLinea[1] / cpuPorLinea[0]);
   return fallos == 0 ? 0 : 1;
 }
 

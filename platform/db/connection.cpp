@@ -4,6 +4,7 @@
 
 #include "platform/db/recordset.h"
 #include "platform/db/session.h"
+#include "platform/db/process_settings.h"
 #include "platform/text/nocase.h"
 
 namespace orvo::db {
@@ -36,6 +37,7 @@ void Connection::Open(std::string_view connectionString) {
 
 void Connection::OpenFile(std::string_view path, std::string_view password) {
   Close();
+  detail::ApplyProcessSettings();
   session_ = std::make_unique<detail::Session>(ResolvePath(path), path, password);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/db/column_declaration.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/password.h"
+#include "platform/db/process_settings.h"
 #include "platform/db/session.h"
 
 namespace orvo::db {
@@ -51,6 +52,7 @@ Database Database::Create(std::string_view path, std::string_view /*locale*/, st
   if (fs::exists(fs::symlink_status(file, ec))) throw DatabaseExists(path);
   if (!fs::is_directory(file.parent_path(), ec))
     throw BadPath(file.parent_path().string());
+  detail::ApplyProcessSettings();
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE, nullptr);
   if (rc == SQLITE_OK) {

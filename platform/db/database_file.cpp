@@ -9,6 +9,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/integrity.h"
 #include "platform/db/lock_file.h"
+#include "platform/db/process_settings.h"
 #include "platform/db/session.h"
 #include "platform/text/nocase.h"
 
@@ -36,6 +37,7 @@ bool IsDatabaseFile(const fs::path& file) {
   // Opening does not read or lock; the header is then read through the
   // descriptor SQLite opened, which SQLite keeps open while this process
   // still holds locks on the file, so no lock of another connection goes.
+  detail::ApplyProcessSettings();
   sqlite3* db = nullptr;
   bool header = false;
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {

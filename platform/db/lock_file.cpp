@@ -1,4 +1,5 @@
 #include "platform/db/lock_file.h"
+#include "platform/db/process_settings.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -31,6 +32,7 @@ int OpenLockFile(const fs::path& database) {
 // When it can, it lets go at once; closing it is then closing the last
 // connection, which folds the log into the file as any last one does.
 bool OpenElsewhere(const fs::path& database) {
+  detail::ApplyProcessSettings();
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
     sqlite3_close_v2(db);

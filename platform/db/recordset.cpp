@@ -94,6 +94,7 @@ void Recordset::Open(std::string_view sql, std::span<const Value> params) {
 
   const int columns = sqlite3_column_count(st->get());
   try {
+    names_.reserve(static_cast<std::size_t>(columns));
     for (int i = 0; i < columns - static_cast<int>(hidden); ++i) {
       names_.emplace_back(sqlite3_column_name(st->get(), i));
       if (table_.empty()) continue;
@@ -157,6 +158,13 @@ const Value& Recordset::Field(std::string_view name) const {
   if (!i) throw ItemNotFound("el elemento", name);
   if (Eof()) NoCurrentRecord();
   return rows_[current_][*i];
+}
+
+const Value& Recordset::FieldAt(std::size_t ordinal) const {
+  if (!open_) Closed();
+  if (ordinal >= names_.size()) throw ItemNotFound("el elemento", std::to_string(ordinal));
+  if (Eof()) NoCurrentRecord();
+  return rows_[current_][ordinal];
 }
 
 void Recordset::AddNew() {

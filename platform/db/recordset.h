@@ -65,6 +65,9 @@ class Recordset {
 
   bool HasField(std::string_view name) const { return Index(name).has_value(); }
   const Value& Field(std::string_view name) const;
+  // The field at `ordinal` (0 for the first) in the query's own order, for a
+  // caller that wrote the column list and need not look names up.
+  const Value& FieldAt(std::size_t ordinal) const;
   const std::vector<std::string>& FieldNames() const { return names_; }
 
   // Editing: a new row (AddNew) or the current one; Update writes it.

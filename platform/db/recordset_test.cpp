@@ -55,6 +55,17 @@ TEST_F(RecordsetTest, NullStaysApartFromEmptyTextAndTextIgnoresCase) {
   EXPECT_THROW(rs.Field("Apellido"), Error);
 }
 
+TEST_F(RecordsetTest, AFieldIsReachedByItsPlaceInTheQuerysColumnList) {
+  Recordset rs(cn);
+  rs.Open("SELECT Nombre, Id, Nombre IS NULL FROM Personal WHERE Id = 2");
+  EXPECT_EQ(rs.FieldAt(1), Value(std::int64_t{2}));
+  EXPECT_TRUE(IsNull(rs.FieldAt(0)));
+  EXPECT_EQ(rs.FieldAt(2), Value(std::int64_t{1}));
+  EXPECT_EQ(ErrorOf([&] { rs.FieldAt(3); })->number, errc::kItemNotFound);
+  rs.MoveNext();
+  EXPECT_EQ(ErrorOf([&] { rs.FieldAt(0); })->number, errc::kNoCurrentRecord);
+}
+
 TEST_F(RecordsetTest, ReadOnlyRefusesEditsAndOptimisticAddsAndChangesRows) {
   Recordset ro(cn);
   ro.Open("SELECT * FROM Personal");

@@ -42,8 +42,11 @@ constexpr Verbo kVerbos[] = {
      "  17,2024 03 04,08:31:00 -> C1: ENTRADA 1 TARDE, retardo 00:31\n"
      "  99,2024 03 04,08:00:00 -> nada escrito: no existe el empleado 99\n"
      "  x,2024 03 04,08:00:00 -> ERROR 13: No coinciden los tipos ('x')\n"
-     "Una línea que falla no deja nada escrito y la siguiente sigue. Termina con 0 si todas\n"
-     "se clasificaron, con 1 si alguna falló.\n"},
+     "Una línea que falla no deja nada escrito y la siguiente sigue. Las checadas se guardan\n"
+     "por tandas, al menos una vez por segundo y siempre antes de esperar más entrada: cada\n"
+     "línea se escribe cuando su checada ya está guardada, y las que llegan de una en una se\n"
+     "guardan y se dicen al llegar. Termina con 0 si todas se clasificaron, con 1 si alguna\n"
+     "falló.\n"},
     {"where", "orvo-admin where",
      "Escribe la carpeta que hace de unidad C:.\n",
      "Escribe la carpeta que hace de unidad C: ($ORVO_DRIVE_C, o si no está definida\n"
