@@ -1,6 +1,9 @@
 #include "maintenance/relevo.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPrinter>
+#include <QStandardPaths>
 #include <utility>
 
 #include "common/lanzamiento.h"
@@ -75,8 +78,27 @@ void Relevo::Command5_Click() {
   vista->resize(900, 700);
   connect(vista, &QPrintPreviewDialog::paintRequested, vista,
           [reporte = reporte_](QPrinter* printer) { reporte->Imprime(printer); });
+  // Without a printer the report is saved as a PDF file, which the print
+  // dialog would otherwise name in whatever folder the program was started
+  // from: it is proposed where the user keeps documents, or where the last one
+  // went.
+  QPrinter* impresora = vista->printer();
+  if (impresora->outputFormat() == QPrinter::PdfFormat) {
+    impresora->setOutputFileName(QDir(CarpetaPdf()).filePath(QString::fromUtf8(rptRelevo::kCaption) + ".pdf"));
+  }
+  connect(vista, &QDialog::accepted, this, [this, impresora] {
+    if (impresora->outputFormat() == QPrinter::PdfFormat && !impresora->outputFileName().isEmpty())
+      carpetaPdf_ = QFileInfo(impresora->outputFileName()).absolutePath();
+  });
   vista_ = vista;
   vista->show();
+}
+
+QString Relevo::CarpetaPdf() const {
+  if (!carpetaPdf_.isEmpty() && QFileInfo(carpetaPdf_).isDir()) return carpetaPdf_;
+  const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documentos.isEmpty() && QFileInfo(documentos).isDir()) return documentos;
+  return QDir::homePath();
 }
 
 void Relevo::Command1_Click() { Unload(); }

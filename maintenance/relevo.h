@@ -34,6 +34,9 @@ class Relevo : public forms::Form {
   // the preview also once the user has closed it.
   const rptRelevo* Reporte() const { return reporte_.get(); }
   QPrintPreviewDialog* Vista() const { return vista_.data(); }
+  // Where the print dialog proposes the report's PDF file: the folder of the
+  // last one saved in this run, else the user's documents folder, else home.
+  QString CarpetaPdf() const;
 
  public slots:
   void Command5_Click();  // the report
@@ -48,6 +51,7 @@ class Relevo : public forms::Form {
   std::filesystem::path carpetaPrograma_;
   std::shared_ptr<const rptRelevo> reporte_;
   QPointer<QPrintPreviewDialog> vista_;
+  QString carpetaPdf_;
 };
 
 }  // namespace orvo::maintenance

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "common/lanzamiento.h"
@@ -133,6 +136,39 @@ TEST(RelevoTest, ListsEmployeesWhoseShiftIsGoneInNumberOrder) {
   QPointer<QPrintPreviewDialog> segunda = p.w.Vista();
   QTest::mouseClick(p.w.Find("Command1"), Qt::LeftButton);
   EXPECT_TRUE(segunda.isNull() || !segunda->isVisible());
+}
+
+// Without a printer the print dialog saves a PDF file: its name is proposed in
+// the documents folder (home without one), and next in the folder last used.
+TEST(RelevoTest, TheReportsPdfIsProposedWhereTheUserWillFindIt) {
+  Programa p([](BaseDePrueba& b) { b.Empleado(std::int64_t{1}, "30", std::int64_t{7}, "Ana"); });
+  // The test drive's own home, with its documents folder named as a desktop names it.
+  const fs::path home = std::getenv("HOME");
+  const fs::path documentos = home / "Documentos";
+  const fs::path otra = home / "informes";
+  const fs::path carpetas = fs::path(std::getenv("XDG_CONFIG_HOME")) / "user-dirs.dirs";
+  fs::create_directories(home);
+  fs::create_directories(carpetas.parent_path());
+  { std::ofstream(carpetas) << "XDG_DOCUMENTS_DIR=\"$HOME/Documentos\"\n"; }
+
+  const auto propuesto = [&] {
+    p.Reporte();
+    QPrinter* impresora = p.w.Vista()->printer();
+    if (impresora->outputFormat() != QPrinter::PdfFormat) return std::string("impresora");
+    return impresora->outputFileName().toStdString();
+  };
+  const std::string nombre = "Reporte de Personal sin turnos validos.pdf";
+  const std::string sinCarpeta = propuesto();
+  if (sinCarpeta == "impresora") GTEST_SKIP() << "a printer is installed: the dialog prints to it";
+  EXPECT_EQ(sinCarpeta, (home / nombre).string());
+  fs::create_directories(documentos);
+  EXPECT_EQ(propuesto(), (documentos / nombre).string());
+
+  // Saved elsewhere: the next report is proposed there.
+  fs::create_directories(otra);
+  p.w.Vista()->printer()->setOutputFileName(QString::fromStdString((otra / "turnos.pdf").string()));
+  p.w.Vista()->accept();
+  EXPECT_EQ(propuesto(), (otra / nombre).string());
 }
 
 TEST(RelevoTest, ThePrintedReportRepeatsItsPageHeaderOnEveryPage) {

@@ -6,10 +6,15 @@
 
 #include "platform/forms/qt_dialogs.h"
 #include "platform/forms/runtime.h"
+#include "platform/forms/spanish.h"
 
 namespace orvo::forms {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  // Dates, sizes and file types in Qt's own dialogs, and the month names of a
+  // date picker's calendar.
+  QLocale::setDefault(SpanishLocale());
+  installTranslator(new MissingSpanishTexts(this));
   auto* qt = new QTranslator(this);
   spanish_ = qt->load(QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
   if (spanish_) installTranslator(qt);

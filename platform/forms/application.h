@@ -12,7 +12,8 @@
 //
 // Qt's translation "qtbase_es" is loaded from Qt's translations folder whatever
 // the user's locale, since every text of these programs is Spanish ("&Sí",
-// "Cancelar", "&Abrir"...). An exception that a slot throws outside the forms
+// "Cancelar", "&Abrir"...), with the few texts it lacks supplied here, and the
+// default locale is Spanish (spanish.h). An exception that a slot throws outside the forms
 // runtime's own handlers (a QTimer::singleShot lambda, a widget's signal
 // connected directly) stops at notify: the same one box and the same status
 // as Runtime::Guard, through the program's Runtime (the one made last), or a

@@ -4,19 +4,25 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <new>
 #include <ostream>
 #include <sstream>
@@ -493,6 +499,67 @@ TEST(QtDialogs, FileDialogGivesTheChosenPath) {
   EXPECT_EQ(dialogs.OpenFile("Seleccione el archivo a extraer", "", ""), std::nullopt);
 }
 
+// The test program runs under the C locale (see main), as on a fresh machine
+// or under a service: the file dialog's list still says its types, dates and
+// headers in Spanish, and shows every header whole.
+TEST(QtDialogs, FileDialogListsTypesAndDatesInSpanishUnderTheCLocale) {
+  ASSERT_EQ(QLocale::system().name(), "C");
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  ASSERT_TRUE(QDir(folder.path()).mkdir("Respaldos"));
+  const QString file = folder.filePath("poleo.txt");
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("2010 05 03,00125,07:58:10\n");
+  }
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2010, 5, 3), QTime(7, 58)), QFileDevice::FileModificationTime));
+  }
+  QtDialogs dialogs;
+  QStringList headers;
+  std::map<QString, std::pair<QString, QString>> rows;  // name -> type, date
+  bool headersWhole = false, typesWhole = false;
+  WhenModal([&](QWidget* modal) {
+    auto* list = modal->findChild<QTreeView*>("treeView");
+    ASSERT_NE(list, nullptr);
+    QAbstractItemModel* model = list->model();
+    // The folder is read, and the types found, by a thread of Qt's own.
+    const auto row = [&](const QString& name) {
+      for (int r = 0; r < model->rowCount(list->rootIndex()); ++r) {
+        if (model->index(r, 0, list->rootIndex()).data().toString() == name) return r;
+      }
+      return -1;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      const int r = row("poleo.txt");
+      return row("Respaldos") >= 0 && r >= 0 && !model->index(r, 2, list->rootIndex()).data().toString().isEmpty();
+    }));
+    for (const QString& name : {QString("Respaldos"), QString("poleo.txt")}) {
+      const int r = row(name);
+      rows[name] = {model->index(r, 2, list->rootIndex()).data().toString(),
+                    model->index(r, 3, list->rootIndex()).data().toString()};
+    }
+    QHeaderView* header = list->header();
+    typesWhole = header->sectionSize(2) >= static_cast<QAbstractItemView*>(list)->sizeHintForColumn(2);
+    headersWhole = true;
+    for (int c = 0; c < header->count(); ++c) {
+      headers << model->headerData(c, Qt::Horizontal).toString();
+      headersWhole = headersWhole && header->sectionSize(c) >= header->sectionSizeHint(c) &&
+                     header->sectionViewportPosition(c) + header->sectionSize(c) <= list->viewport()->width();
+    }
+  });
+  dialogs.OpenFile("Seleccione el archivo a extraer", "", folder.path().toStdString());
+  EXPECT_EQ(headers, QStringList({"Nombre", "Tamaño", "Tipo", "Última modificación"}));
+  EXPECT_TRUE(headersWhole) << "a column is narrower than its header, or out of sight";
+  EXPECT_TRUE(typesWhole) << "the type column cuts a type short";
+  EXPECT_EQ(rows["Respaldos"].first, "Carpeta");
+  EXPECT_EQ(rows["poleo.txt"].first, "documento de texto sencillo");
+  EXPECT_EQ(rows["poleo.txt"].second, "03/05/2010 07:58");
+}
+
 TEST(QtDialogs, FilterInTheSystemsFormBecomesQtsForm) {
   const std::pair<const char*, const char*> cases[] = {
       {"", ""},
@@ -544,6 +611,9 @@ TEST(BusyWindow, GivesTheWindowBackOnEveryWayOut) {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The locale of a fresh machine or a service, whatever the caller's: the
+  // programs speak Spanish without the machine's help.
+  qputenv("LC_ALL", "C");
   orvo::forms::Application app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -1,9 +1,16 @@
 #include "platform/forms/qt_dialogs.h"
 
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
+#include <QLocale>
 #include <QMessageBox>
 #include <QStringList>
+#include <QStyle>
+#include <QTreeView>
+#include <algorithm>
 
 namespace orvo::forms {
 namespace {
@@ -49,6 +56,49 @@ QMessageBox::StandardButton QtButton(Answer answer) {
   return QMessageBox::Ok;
 }
 
+// The file dialog's list as the programs show it: Qt's file model writes its
+// dates in the machine's locale (English under the C locale of a fresh
+// machine), so the date column is written here in Spanish, day first.
+class SpanishDates : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  static constexpr int kDateColumn = 3;
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role == Qt::DisplayRole && index.column() == kDateColumn) {
+      if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel())) {
+        const QDateTime when = files->lastModified(mapToSource(index));
+        if (when.isValid()) return QLocale().toString(when, QStringLiteral("dd/MM/yyyy HH:mm"));
+      }
+    }
+    return QIdentityProxyModel::data(index, role);
+  }
+};
+
+// Qt sizes the list's columns for English headers and types: "Última
+// modificación" would be cut off, and a text file's type ("documento de texto
+// sencillo") cut to a few letters. Every column gets at least its header's
+// width, the type column room for that type, and the dialog grows to show
+// them all.
+void FitColumns(QFileDialog& box) {
+  constexpr int kTypeColumn = 2;
+  auto* list = box.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!list) return;
+  QHeaderView* header = list->header();
+  const int typeWidth = list->fontMetrics().horizontalAdvance(QStringLiteral("documento de texto sencillo")) +
+                        2 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 8;
+  int grown = 0;
+  for (int column = 0; column < header->count(); ++column) {
+    int wanted = header->sectionSizeHint(column);
+    if (column == kTypeColumn) wanted = std::max(wanted, typeWidth);
+    if (header->sectionSize(column) < wanted) {
+      grown += wanted - header->sectionSize(column);
+      header->resizeSection(column, wanted);
+    }
+  }
+  box.resize(box.sizeHint().expandedTo(box.size()) + QSize(grown, 0));
+}
+
 }  // namespace
 
 Answer QtDialogs::MsgBox(std::string_view text, Buttons buttons, Icon icon,
@@ -75,10 +125,17 @@ std::optional<std::string> QtDialogs::InputBox(std::string_view prompt, std::str
 
 std::optional<std::string> QtDialogs::OpenFile(std::string_view title, std::string_view filter,
                                                std::string_view startFolder) {
-  const QString path = QFileDialog::getOpenFileName(parent_.data(), Title(title),
-                                                    Utf8(startFolder), QtFilter(filter));
-  if (path.isEmpty()) return std::nullopt;
-  return path.toStdString();
+  QFileDialog box(parent_.data(), Title(title), Utf8(startFolder), QtFilter(filter));
+  // A desktop's own dialog would speak the machine's language, not the programs'.
+  box.setOption(QFileDialog::DontUseNativeDialog);
+  box.setFileMode(QFileDialog::ExistingFile);
+  box.setAcceptMode(QFileDialog::AcceptOpen);
+  box.setProxyModel(new SpanishDates(&box));
+  FitColumns(box);
+  if (box.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList chosen = box.selectedFiles();
+  if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
+  return chosen.front().toStdString();
 }
 
 QString QtDialogs::QtFilter(std::string_view filter) {

@@ -46,8 +46,8 @@ FtpServer::FtpServer(const fs::path& root, bool allowDelete, std::string user, s
 
 FtpServer::FtpServer(const fs::path& root, const FtpBehaviour& behaviour, std::string user, std::string password)
     : user_(std::move(user)), password_(std::move(password)) {
-  char logTemplate[] = "/tmp/orvo-ftp-log-XXXXXX";
-  const int logFd = ::mkstemp(logTemplate);
+  std::string logTemplate = (fs::temp_directory_path() / "orvo-ftp-log-XXXXXX").string();
+  const int logFd = ::mkstemp(logTemplate.data());
   if (logFd < 0) throw std::runtime_error("mkstemp failed");
   ::close(logFd);
   log_ = logTemplate;

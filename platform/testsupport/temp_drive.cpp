@@ -33,9 +33,11 @@ void RemoveAll(const fs::path& folder) {
 TempDrive::TempDrive() : root_(FreshFolder("orvo-c-XXXXXX")), home_(FreshFolder("orvo-home-XXXXXX")) {
   Set("ORVO_DRIVE_C", root_);
   Set("ORVO_PROGRAM_FOLDER", ProgramFolder());
+  Set("HOME", home_ / "home");
   Set("XDG_DATA_HOME", home_ / "data");
   Set("XDG_STATE_HOME", home_ / "state");
   Set("XDG_CONFIG_HOME", home_ / "config");
+  Set("XDG_CACHE_HOME", home_ / "cache");
 }
 
 void TempDrive::Set(const std::string& name, const fs::path& value) {

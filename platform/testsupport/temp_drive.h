@@ -1,8 +1,9 @@
 // Test support: a private drive C: in a fresh temporary folder for the life of
 // the object, and private places for everything else a program finds through
 // its environment. It sets $ORVO_DRIVE_C, so every mapped path lands inside
-// it; $ORVO_PROGRAM_FOLDER (start markers, result files) and $XDG_DATA_HOME,
-// $XDG_STATE_HOME and $XDG_CONFIG_HOME point into a second fresh folder, so
+// it; $ORVO_PROGRAM_FOLDER (start markers, result files), $HOME and
+// $XDG_DATA_HOME, $XDG_STATE_HOME, $XDG_CONFIG_HOME and $XDG_CACHE_HOME point
+// into a second fresh folder (none of them made until used), so
 // that neither the test nor the programs it starts use the caller's. The
 // variables get their former values back, and both folders are removed,
 // afterwards.

@@ -118,10 +118,12 @@ TEST_F(UnzipTest, KeepsTheEntryTimesAndFindsFoldersIgnoringCase) {
 }
 
 TEST_F(UnzipTest, RefusesEntriesThatLeaveTheFolderAndExtractsTheRest) {
+  // An absolute name that stays inside this test's own folder.
+  const std::string absoluto = c.Path("absoluto.txt").string();
   const fs::path archive = Crafted({{"bien.txt", "ok"},
                                     {"../fuera.txt", "x"},
                                     {"sub/../../fuera2.txt", "x"},
-                                    {"/tmp/absoluto.txt", "x"},
+                                    {absoluto, "x"},
                                     {"C:\\Windows\\unidad.txt", "x"},
                                     {"..\\fuera3.txt", "x"},
                                     {"enlace", "/etc/passwd"}},
@@ -129,7 +131,7 @@ TEST_F(UnzipTest, RefusesEntriesThatLeaveTheFolderAndExtractsTheRest) {
   EXPECT_EQ(Unzip(archive), kWarning) << printed;
   EXPECT_EQ(ReadTree(c.Path("destino")), (std::map<std::string, std::string>{{"bien.txt", "ok"}}));
   for (const char* f : {"fuera.txt", "fuera2.txt", "fuera3.txt", "destino/enlace"}) EXPECT_FALSE(fs::exists(c.Path(f))) << f;
-  EXPECT_FALSE(fs::exists("/tmp/absoluto.txt"));
+  EXPECT_FALSE(fs::exists(absoluto));
   for (const char* why : {"\"..\"", "absoluto", "letra de unidad", "enlace"}) {
     EXPECT_NE(printed.find(why), std::string::npos) << why << "\n" << printed;
   }

@@ -53,8 +53,8 @@ class InstallTest : public ::testing::Test {
  protected:
   // One installation for every test: the build is installed as it stands.
   static void SetUpTestSuite() {
-    char plantilla[] = "/tmp/orvo-install-XXXXXX";
-    ASSERT_NE(::mkdtemp(plantilla), nullptr);
+    std::string plantilla = (fs::temp_directory_path() / "orvo-install-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(plantilla.data()), nullptr);
     prefijo_ = plantilla;
     const fs::path registro = prefijo_ / "install.log";
     ASSERT_EQ(Corre(std::string(ORVO_CMAKE) + " --install " + Quote(ORVO_BUILD_DIR) + " --prefix " +

@@ -21,7 +21,9 @@ class ScriptsRunTest : public ::testing::Test {
     fs::create_directories(c.Path("arbol/scripts"));
     fs::copy_file(fs::path(ORVO_SOURCE_DIR) / "scripts/run", c.Path("arbol/scripts/run"));
     Ejecutable(c.Path("arbol/scripts/install-deps"), "#!/bin/sh\nexit 0\n");
-    Ejecutable(c.Path("arbol/scripts/build"), "#!/bin/sh\nexit 0\n");
+    // The build notes what it was asked for, and what had been said before it started.
+    Ejecutable(c.Path("arbol/scripts/build"), "#!/bin/sh\necho \"$*\" >'" + c.Path("pedido").string() + "'\ncp '" +
+                                                  c.Path("err").string() + "' '" + c.Path("dicho").string() + "'\n");
     fs::create_directories(c.Path("arbol/build/bin"));
     fs::copy_file(ORVO_ADMIN, c.Path("arbol/build/bin/orvo-admin"));
     // A window program that would only say that it started.
@@ -52,10 +54,20 @@ TEST_F(ScriptsRunTest, OrvoAdminNeedsNoDisplay) {
   EXPECT_NE(ReadFile(c.Path("err")).find("Base de datos creada"), std::string::npos);
   EXPECT_EQ(Corre("orvo-admin where"), 0);
   EXPECT_EQ(ReadFile(c.Path("out")), c.Root().string() + "\n");
-  EXPECT_EQ(ReadFile(c.Path("err")), "");
+  EXPECT_EQ(ReadFile(c.Path("err")).find("Base de datos"), std::string::npos);
 
   EXPECT_EQ(Corre("orvo-admin where de más"), 2);
   EXPECT_NE(ReadFile(c.Path("err")).find("no admite argumentos"), std::string::npos);
+}
+
+// A first build takes minutes: the user is told before it starts, and it
+// builds what is run, not the tests.
+TEST_F(ScriptsRunTest, SaysWhatItDoesFirstAndBuildsOnlyThePrograms) {
+  ASSERT_EQ(Corre("orvo-admin where"), 0);
+  EXPECT_EQ(ReadFile(c.Path("pedido")), "--progress programs\n");
+  const std::string dicho = ReadFile(c.Path("dicho"));
+  EXPECT_EQ(dicho.rfind("Preparando Orvo en " + c.Path("arbol/build").string() + ":", 0), 0u) << dicho;
+  EXPECT_NE(dicho.find("la primera vez"), std::string::npos) << dicho;
 }
 
 TEST_F(ScriptsRunTest, AWindowProgramWithoutADisplaySaysHowToGetOne) {
