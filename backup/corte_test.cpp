@@ -354,11 +354,14 @@ class UnidadPequena {
  public:
   explicit UnidadPequena(fs::path raiz) : raiz_(std::move(raiz)), copia_(raiz_.string() + ".fuera") {}
   ~UnidadPequena() {
-    if (!montada_) return;
-    orvo::testing::RunCommand("rm -rf " + orvo::testing::Quote(copia_) + " && cp -a " +
-                              orvo::testing::Quote(raiz_) + "/. " + orvo::testing::Quote(copia_) + " 2>/dev/null; umount " +
-                              orvo::testing::Quote(raiz_) + " && cp -a " + orvo::testing::Quote(copia_) + "/. " +
-                              orvo::testing::Quote(raiz_));
+    if (montada_) {
+      orvo::testing::RunCommand("rm -rf " + orvo::testing::Quote(copia_) + " && cp -a " +
+                                orvo::testing::Quote(raiz_) + "/. " + orvo::testing::Quote(copia_) +
+                                " 2>/dev/null; umount " + orvo::testing::Quote(raiz_) + " && cp -a " +
+                                orvo::testing::Quote(copia_) + "/. " + orvo::testing::Quote(raiz_));
+    }
+    std::error_code ec;
+    fs::remove_all(copia_, ec);
   }
   // Mounts it with room for `libres` bytes beyond what the files take;
   // false where mounting is not allowed.

@@ -395,7 +395,11 @@ TEST(SnapmakeProgramaTest, ScheduledRunWritesOnlyItsOwnMessagesOnStandardError) 
     prueba::Prueba p;
     ListoParaDesatendido(p);
     caso.prepara(p);
-    const auto [estado, dicho] = Desatendido(p, "-u XDG_RUNTIME_DIR -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen");
+    // Without a runtime folder Qt makes one in TMPDIR: the test's own.
+    fs::create_directories(p.c.Path("tmp"));
+    const auto [estado, dicho] =
+        Desatendido(p, "-u XDG_RUNTIME_DIR -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen TMPDIR=" +
+                           orvo::testing::Quote(p.c.Path("tmp")));
     EXPECT_EQ(estado, caso.estado);
     EXPECT_EQ(dicho, caso.errores);
   }

@@ -153,6 +153,12 @@ TEST_F(SaveKillTest, AKilledSaveInAFolderTheSaverMayNotWriteLeavesALoadableFile)
   ASSERT_EQ(FPSSaveFPDB(file.c_str()), FPS_OK);
   // As root the saver is nobody, and the folder root's; otherwise the folder is the saver's own, locked.
   const bool root = ::geteuid() == 0;
+  if (root) {
+    for (fs::path p = drive_.Root().parent_path(); p != p.root_path(); p = p.parent_path()) {
+      if ((fs::status(p).permissions() & fs::perms::others_exec) == fs::perms::none)
+        GTEST_SKIP() << "nobody cannot reach the test's folder through " << p;
+    }
+  }
   const std::string uid = root ? "65534" : "";
   if (root) {
     ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
