@@ -109,7 +109,7 @@ void Recordset::Open(std::string_view sql, std::span<const Value> params) {
     while (st->Step() == SQLITE_ROW) {
       std::vector<Value> row;
       row.reserve(columns);
-      for (int i = 0; i < columns; ++i) row.push_back(detail::ColumnValue(st->get(), i));
+      for (int i = 0; i < columns; ++i) row.push_back(detail::ColumnValue(st->get(), i, session.utf8()));
       rows_.push_back(std::move(row));
     }
   } catch (...) {

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/db/database.h"
 #include "platform/testsupport/error_of.h"
@@ -87,6 +88,58 @@ TEST_F(RecordsetTest, ReadOnlyRefusesEditsAndOptimisticAddsAndChangesRows) {
   EXPECT_EQ(AsText(check.Field("Nombre")), "Luis");
   check.MoveNext();
   EXPECT_TRUE(IsNull(check.Field("Nombre")));
+}
+
+TEST_F(RecordsetTest, TextThatChangesWhereItIsKeptRunsAsItReadsNow) {
+  // The same buffer, and the same length, holds another statement each time.
+  std::string sql = "SELECT Nombre FROM Personal WHERE Id = 1";
+  std::string name = "Ana";
+  std::vector<Value> read;
+  Recordset rs(cn);
+  for (const char id : {'1', '3', '1'}) {
+    sql.back() = id;
+    rs.Open(sql);
+    read.push_back(rs.Field("Nombre"));
+    rs.Close();
+  }
+  EXPECT_EQ(read, (std::vector<Value>{std::string("Ana"), std::string(), std::string("Ana")}));
+  // A bound value is read where the caller keeps it, each time as it is then.
+  const std::string byName = "SELECT Id FROM Personal WHERE Nombre = ?";
+  for (const char* nombre : {"Ana", "", "ANA"}) {
+    name = nombre;
+    rs.Open(byName, {Value{name}});
+    ASSERT_EQ(rs.RecordCount(), 1) << nombre;
+    EXPECT_EQ(rs.Field("Id"), Value(std::int64_t{*nombre ? 1 : 3}));
+    rs.Close();
+  }
+}
+
+TEST_F(RecordsetTest, TextOfAFileKeptInAnotherEncodingReadsTheSame) {
+  // Another program may have made the file with text kept as UTF-16.
+  cn.Execute("INSERT INTO Personal VALUES(4,'Núñez','128','S')");
+  cn.Close();
+  const fs::path file = c.Path("Quiravel") / "Auxiliar.mdb";
+  const fs::path copy = c.Path("Quiravel") / "Copia.mdb";
+  // The sqlite3 command line copies it, as such a program would keep it.
+  const std::string command = "{ echo \"PRAGMA encoding = 'UTF-16le';\"; sqlite3 '" + file.string() +
+                              "' .dump; } | sqlite3 '" + copy.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(copy.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA encoding", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "UTF-16le");
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  fs::rename(copy, file);
+
+  cn.Open("DBQ=C:\\Quiravel\\Auxiliar.mdb");
+  Recordset rs(cn);
+  rs.Open("SELECT Nombre, No_Empleado FROM Personal ORDER BY Id");
+  std::vector<Value> nombres;
+  for (; !rs.Eof(); rs.MoveNext()) nombres.push_back(rs.Field("Nombre"));
+  EXPECT_EQ(nombres, (std::vector<Value>{std::string("Ana"), std::monostate{}, std::string(), std::string("Núñez")}));
 }
 
 TEST_F(RecordsetTest, ClosingTheConnectionClosesItsRecordsets) {

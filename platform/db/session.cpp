@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <system_error>
 #include <thread>
 
@@ -26,7 +27,8 @@ bool OnlyBlanksLeft(std::string_view rest) {
   return true;
 }
 
-// Binds one value; SQLite's refusal (a value over its length limit) is the
+// Binds one value where the caller keeps it (a Statement outlives none of
+// its parameters), so no copy is made; SQLite's refusal (a value over its length limit) is the
 // engine's error, never a Null stored in its place. Sizes go as 64 bits, so
 // that no length is cut on its way in.
 void Bind(Session& s, sqlite3_stmt* st, int i, const Value& v) {
@@ -48,11 +50,11 @@ void Bind(Session& s, sqlite3_stmt* st, int i, const Value& v) {
       throw TypeMismatch("el texto contiene un carácter nulo");
     if (!text::IsValidUtf8(*t))
       throw TypeMismatch("el texto no es UTF-8 válido");
-    rc = sqlite3_bind_text64(st, i, t->data(), t->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    rc = sqlite3_bind_text64(st, i, t->data(), t->size(), SQLITE_STATIC, SQLITE_UTF8);
   } else if (auto* b = std::get_if<Blob>(&v)) {
     // An empty vector has no data pointer, which SQLite would take for Null.
     rc = b->bytes.empty() ? sqlite3_bind_zeroblob(st, i, 0)
-                          : sqlite3_bind_blob64(st, i, b->bytes.data(), b->bytes.size(), SQLITE_TRANSIENT);
+                          : sqlite3_bind_blob64(st, i, b->bytes.data(), b->bytes.size(), SQLITE_STATIC);
   } else {
     rc = sqlite3_bind_null(st, i);
   }
@@ -107,11 +109,17 @@ bool PassingState::Again(int rc) {
 
 int PassingStatesWaited() { return passingStatesWaited.load(); }
 
-Value ColumnValue(sqlite3_stmt* st, int i) {
+Value ColumnValue(sqlite3_stmt* st, int i, bool utf8) {
   switch (sqlite3_column_type(st, i)) {
     case SQLITE_INTEGER: return sqlite3_column_int64(st, i);
     case SQLITE_FLOAT: return sqlite3_column_double(st, i);
     case SQLITE_TEXT:
+      if (utf8) {
+        // The bytes as stored; empty text has no data pointer.
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(st, i));
+        const int n = sqlite3_column_bytes(st, i);
+        return n > 0 ? std::string(p, static_cast<std::size_t>(n)) : std::string();
+      }
       return std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
     case SQLITE_BLOB: {
       auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, i));
@@ -216,10 +224,17 @@ Session::Session(const fs::path& file, std::string_view name, std::string_view p
     fail(CannotRead(name_, readOnly_ + ", de modo que no se verían los cambios que otros programas hacen en él"));
   if (!PasswordMatches(db_, password)) fail(Error(errc::kBadPassword, std::string(err::Text(errc::kBadPassword))));
   Configure(db_, kBusyTimeout);
+  sqlite3_stmt* encoding = nullptr;
+  if (sqlite3_prepare_v2(db_, "PRAGMA encoding", -1, &encoding, nullptr) == SQLITE_OK &&
+      sqlite3_step(encoding) == SQLITE_ROW) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(encoding, 0));
+    utf8_ = text && std::string_view(text) == "UTF-8";
+  }
+  sqlite3_finalize(encoding);
 }
 
 Session::~Session() {
-  for (auto& [text, st] : cache_) sqlite3_finalize(st);
+  for (auto& [text, cached] : cache_) sqlite3_finalize(cached.st);
   // Closing last checkpoints the write-ahead log and removes it.
   if (db_) sqlite3_close_v2(db_);
 }
@@ -233,12 +248,27 @@ void Session::Fail(int rc, std::string_view sql) const {
   ThrowEngineError(db_, rc, sql, name_);
 }
 
-sqlite3_stmt* Session::Borrow(std::string_view sql) {
-  std::string key(sql);
-  auto hit = cache_.find(key);
-  if (hit != cache_.end() && !inUse_[hit->second]) {
-    inUse_[hit->second] = true;
-    return hit->second;
+std::size_t Session::RecentSlot(std::string_view sql) {
+  const auto where = reinterpret_cast<std::uintptr_t>(sql.data());
+  return ((where >> 3) ^ (where >> 9) ^ sql.size()) % std::tuple_size_v<decltype(recent_)>;
+}
+
+CachedStatement* Session::Cached(std::string_view sql) {
+  Recent& recent = recent_[RecentSlot(sql)];
+  // The text where the caller keeps it may have changed since: the key says.
+  if (recent.entry && recent.data == sql.data() && recent.size == sql.size() && recent.entry->first == sql)
+    return &recent.entry->second;
+  auto hit = cache_.find(sql);
+  if (hit == cache_.end()) return nullptr;
+  recent = {sql.data(), sql.size(), &*hit};
+  return &hit->second;
+}
+
+Borrowed Session::Borrow(std::string_view sql) {
+  CachedStatement* cached = Cached(sql);
+  if (cached && !cached->inUse) {
+    cached->inUse = true;
+    return {cached->st, cached};
   }
   sqlite3_stmt* st = nullptr;
   const char* tail = nullptr;
@@ -253,33 +283,32 @@ sqlite3_stmt* Session::Borrow(std::string_view sql) {
     sqlite3_finalize(st);
     Throw(errc::kTrailingText);
   }
-  if (hit != cache_.end()) return st;  // the cached one is busy: this one is finalized on return
+  if (cached) return {st, nullptr};  // the cached one is busy: this one is finalized on return
   if (cache_.size() >= 256) {
     // Keep the cache small: drop the statements nobody holds.
+    recent_.fill({});
     for (auto it = cache_.begin(); it != cache_.end();) {
-      if (!inUse_[it->second]) {
-        sqlite3_finalize(it->second);
-        inUse_.erase(it->second);
+      if (!it->second.inUse) {
+        sqlite3_finalize(it->second.st);
         it = cache_.erase(it);
       } else {
         ++it;
       }
     }
   }
-  cache_.emplace(std::move(key), st);
-  inUse_[st] = true;
-  return st;
+  auto entry = cache_.emplace(std::string(sql), CachedStatement{st, true}).first;
+  recent_[RecentSlot(sql)] = {sql.data(), sql.size(), &*entry};
+  return {st, &entry->second};
 }
 
-void Session::GiveBack(sqlite3_stmt* st) {
-  auto it = inUse_.find(st);
-  if (it == inUse_.end()) {
-    sqlite3_finalize(st);
+void Session::GiveBack(Borrowed b) {
+  if (!b.cached) {
+    sqlite3_finalize(b.st);
     return;
   }
-  it->second = false;
-  sqlite3_reset(st);
-  sqlite3_clear_bindings(st);
+  b.cached->inUse = false;
+  sqlite3_reset(b.st);
+  sqlite3_clear_bindings(b.st);
 }
 
 long Session::Run(std::string_view sql, std::span<const Value> params) {
@@ -290,18 +319,18 @@ long Session::Run(std::string_view sql, std::span<const Value> params) {
 }
 
 Statement::Statement(Session& s, std::string_view sql, std::span<const Value> params)
-    : s_(s), st_(s.Borrow(sql)), sql_(sql) {
+    : s_(s), borrowed_(s.Borrow(sql)), st_(borrowed_.st), sql_(sql) {
   try {
     if (sqlite3_bind_parameter_count(st_) != static_cast<int>(params.size()))
       throw ParameterCountMismatch(sql);
     for (std::size_t i = 0; i < params.size(); ++i) Bind(s_, st_, static_cast<int>(i + 1), params[i]);
   } catch (...) {
-    s_.GiveBack(st_);
+    s_.GiveBack(borrowed_);
     throw;
   }
 }
 
-Statement::~Statement() { s_.GiveBack(st_); }
+Statement::~Statement() { s_.GiveBack(borrowed_); }
 
 int Statement::Step() {
   int rc = sqlite3_step(st_);

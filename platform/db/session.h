@@ -10,12 +10,16 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/db/connection.h"
 #include "platform/db/lock_file.h"
@@ -30,6 +34,20 @@ namespace orvo::db::detail {
 inline constexpr std::chrono::milliseconds kBusyTimeout{30000};
 
 class Session;
+
+// A statement of a session's cache and whether a caller holds it now.
+struct CachedStatement {
+  sqlite3_stmt* st = nullptr;
+  bool inUse = false;
+};
+
+// A prepared statement as a caller holds it: `cached` is its place in the
+// cache, or null for one made because the cached one was busy (finalized when
+// given back).
+struct Borrowed {
+  sqlite3_stmt* st = nullptr;
+  CachedStatement* cached = nullptr;
+};
 
 // Waits out another program's write-ahead index in a state that passes by
 // itself (being built, or being recovered, by the program that opened the file
@@ -50,7 +68,9 @@ class PassingState {
 // How many times this process has waited out such a state (for the tests).
 int PassingStatesWaited();
 
-// A prepared statement borrowed from a session's cache, with its values bound.
+// A prepared statement borrowed from a session's cache, with its values bound
+// where `params` keeps them: they must outlive the Statement, which gives the
+// statement back (its values unbound) when it goes.
 class Statement {
  public:
   Statement(Session& s, std::string_view sql, std::span<const Value> params);
@@ -64,6 +84,7 @@ class Statement {
 
  private:
   Session& s_;
+  Borrowed borrowed_;
   sqlite3_stmt* st_;
   std::string_view sql_;
   bool stepped_ = false;  // a step has given a row or ended: a failure now is no passing state
@@ -80,6 +101,8 @@ class Session {
   sqlite3* db() const { return db_; }
   const std::filesystem::path& file() const { return file_; }
   const std::string& name() const { return name_; }
+  // Whether the file keeps its text as UTF-8, the engine's own encoding.
+  bool utf8() const { return utf8_; }
 
   // Runs one statement to its end; gives the number of rows it changed.
   long Run(std::string_view sql, std::span<const Value> params = {});
@@ -96,20 +119,40 @@ class Session {
 
  private:
   friend class Statement;
-  sqlite3_stmt* Borrow(std::string_view sql);
-  void GiveBack(sqlite3_stmt* st);
+  Borrowed Borrow(std::string_view sql);
+  void GiveBack(Borrowed b);
+  CachedStatement* Cached(std::string_view sql);
+
+  // Finds a statement by its text without copying the text into a key.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  using Cache = std::unordered_map<std::string, CachedStatement, TextHash, std::equal_to<>>;
+  // A statement found lately, by where its caller keeps the text: the same
+  // constant text asked again is found by comparing it with the key, without
+  // hashing it. Entries of the cache keep their place until they are dropped.
+  struct Recent {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    Cache::value_type* entry = nullptr;
+  };
+  static std::size_t RecentSlot(std::string_view sql);
 
   std::filesystem::path file_;
   std::string name_;
   std::string readOnly_;  // why this program may not write the file; empty: it may
   SharedLock lock_;
   sqlite3* db_ = nullptr;
-  std::unordered_map<std::string, sqlite3_stmt*> cache_;
-  std::unordered_map<sqlite3_stmt*, bool> inUse_;  // every cached statement
+  bool utf8_ = false;
+  Cache cache_;
+  std::array<Recent, 64> recent_{};
 };
 
 // The value of column `i` of the current row, as the engine holds values.
-Value ColumnValue(sqlite3_stmt* st, int i);
+// `utf8`: the file keeps its text as UTF-8, so text is taken as it is stored,
+// without SQLite first making a terminated copy of it.
+Value ColumnValue(sqlite3_stmt* st, int i, bool utf8 = false);
 
 // Maps a failed SQLite call to the engine's error. `file` names the database.
 [[noreturn]] void ThrowEngineError(sqlite3* db, int rc, std::string_view sql, const std::string& file);
