@@ -319,7 +319,7 @@ long Session::Run(std::string_view sql, std::span<const Value> params) {
 }
 
 Statement::Statement(Session& s, std::string_view sql, std::span<const Value> params)
-    : s_(s), borrowed_(s.Borrow(sql)), st_(borrowed_.st), sql_(sql) {
+    : s_(s), borrowed_(s.Borrow(sql)), st_(borrowed_.st) {
   try {
     if (sqlite3_bind_parameter_count(st_) != static_cast<int>(params.size()))
       throw ParameterCountMismatch(sql);
@@ -345,8 +345,11 @@ int Statement::Step() {
   }
   stepped_ = true;
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-    // The error text must be read before the statement is reset.
-    s_.Fail(rc, sql_);
+    // The error text must be read before the statement is reset; the SQL is
+    // the statement's own copy, since a caller's text may have been a
+    // temporary that is gone by now.
+    const char* sql = sqlite3_sql(st_);
+    s_.Fail(rc, sql != nullptr ? std::string_view(sql) : std::string_view());
   }
   return rc;
 }

@@ -86,7 +86,6 @@ class Statement {
   Session& s_;
   Borrowed borrowed_;
   sqlite3_stmt* st_;
-  std::string_view sql_;
   bool stepped_ = false;  // a step has given a row or ended: a failure now is no passing state
 };
 
