@@ -242,14 +242,10 @@ void Cierra(const fs::path& escena) {
   drive::SyncFolder(escena);
 }
 
-// The mark a swap's databases carry once committed: its staging folder's
-// name, which no other restore shares.
-std::string Marca(const fs::path& escena) { return escena.filename().string(); }
-
 bool AlgunaMarcada(const std::vector<Intercambio::Paso>& pasos, const fs::path& escena,
                    const Intercambio::Motor& motor) {
   for (const Intercambio::Paso& p : pasos) {
-    if (p.tipo == Intercambio::Paso::Base && motor.marcada(p, Marca(escena))) return true;
+    if (p.tipo == Intercambio::Paso::Base && motor.marcada(p, Intercambio::Marca(escena))) return true;
   }
   return false;
 }
@@ -321,6 +317,8 @@ std::vector<fs::path> Intercambio::BasesDelDiario(const fs::path& escena) {
 }
 
 void Intercambio::Limpia(const fs::path& escena) { Cierra(escena); }
+
+std::string Intercambio::Marca(const fs::path& escena) { return escena.filename().string(); }
 
 void Intercambio::Ejecuta(const Motor& motor, Limpieza limpieza) {
   drive::CreateFolders(Guarda(escena_));

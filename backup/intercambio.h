@@ -89,6 +89,10 @@ class Intercambio {
   // Clears the kept files and the journal of a confirmed swap in `escena`.
   static void Limpia(const std::filesystem::path& escena);
 
+  // The mark the swap in `escena` gives its databases' commits: the staging
+  // folder's name, which no other restore shares.
+  static std::string Marca(const std::filesystem::path& escena);
+
   // The live databases of the Base steps of the journal in `escena`.
   static std::vector<std::filesystem::path> BasesDelDiario(const std::filesystem::path& escena);
 

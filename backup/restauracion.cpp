@@ -179,7 +179,7 @@ void Restauracion::TomaBases() {
         {b.copia, b.viva, std::make_unique<db::ContentsReplacement>(b.destino, ContrasenaPrincipal(), b.copia)});
     // The rows go in while the current data are backed up and the other
     // files move; the commit waits for them.
-    reemplazos_.back().motor->StartWriting();
+    reemplazos_.back().motor->StartWriting(Intercambio::Marca(escena_));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -115,21 +116,103 @@ long Pragma(detail::Session& s, const std::string& sql) {
   return st.Step() == SQLITE_ROW ? static_cast<long>(sqlite3_column_int64(st.get(), 0)) : 0;
 }
 
+// Pages copied between two looks at whether the work is to stop: a few
+// milliseconds' worth.
+constexpr int kPagesPerStep = 1024;
+
+// Runs one statement on the staged file's own connection; `value` bound to
+// its one parameter, if any.
+void RunOn(sqlite3* db, const std::string& sql, const std::string& file, const std::string* value = nullptr) {
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+  if (rc == SQLITE_OK && value) rc = sqlite3_bind_text(st, 1, value->data(), static_cast<int>(value->size()), SQLITE_TRANSIENT);
+  if (rc == SQLITE_OK) {
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+  }
+  sqlite3_finalize(st);
+  if (rc != SQLITE_OK) detail::ThrowEngineError(db, rc, sql, file);
+}
+
+std::string TextOf(sqlite3* db, const std::string& sql, const std::string& file) {
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+  std::string text;
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+      text = Text(st, 0);
+      rc = SQLITE_OK;
+    }
+  }
+  sqlite3_finalize(st);
+  if (rc != SQLITE_OK) detail::ThrowEngineError(db, rc, sql, file);
+  return text;
+}
+
+// The mark table, written into a database with `run`.
+template <typename Run>
+void WriteMark(Run run, std::string_view mark) {
+  const std::string table = "main." + QuoteIdentifier(kMarkTable);
+  run("DROP TABLE IF EXISTS " + table, nullptr);
+  run("CREATE TABLE " + table + " (mark TEXT)", nullptr);
+  const std::string value(mark);
+  run("INSERT INTO " + table + " VALUES (?)", &value);
+}
+
 }  // namespace
 
-ContentsReplacement::ContentsReplacement(std::string_view live, std::string_view password, const fs::path& source) {
+ContentsReplacement::ContentsReplacement(std::string_view live, std::string_view password, const fs::path& source)
+    : sourceName_(source.string()) {
   cn_.OpenFile(live, password);
   detail::Session& s = detail::SessionOf(cn_);
-  {
-    // An empty or missing file would attach as a new empty database.
-    std::error_code ec;
-    if (!fs::is_regular_file(source, ec) || fs::file_size(source, ec) == 0) throw UnrecognizedFormat(source.string());
-    const Value path{source.string()};
-    s.Run("ATTACH DATABASE ? AS " + std::string(kSource), {&path, 1});
+  // An empty or missing file would open as a new empty database.
+  std::error_code ec;
+  if (!fs::is_regular_file(source, ec) || fs::file_size(source, ec) == 0) throw UnrecognizedFormat(sourceName_);
+
+  // The staged file on a connection of its own, which the page copy reads.
+  // Its schema read now, so that a file that is no database fails here.
+  int rc = sqlite3_open_v2(sourceName_.c_str(), &source_, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_extended_result_codes(source_, 1);
+    rc = sqlite3_exec(source_, "SELECT count(*) FROM main.sqlite_master", nullptr, nullptr, nullptr);
   }
-  // The source's schema read now, so that a file that is no database fails here.
-  (void)Objects(s, kSource);
-  // Both read through the file's pages in memory: comparing a large archive
+  if (rc != SQLITE_OK) {
+    sqlite3_close_v2(source_);
+    source_ = nullptr;
+    if ((rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CANTOPEN) throw UnrecognizedFormat(sourceName_);
+    detail::ThrowEngineError(nullptr, rc, {}, sourceName_);
+  }
+  // Pages go across as they are where the live file can take them: the same
+  // page size (a file with a log keeps its own) and the same text encoding
+  // (the live file's other connections keep reading theirs).
+  const auto alike = [&](const char* pragma) {
+    return TextOf(source_, std::string("PRAGMA main.") + pragma, sourceName_) ==
+           TextOf(s.db(), std::string("PRAGMA main.") + pragma, s.name());
+  };
+  if (alike("page_size") && alike("encoding")) {
+    s.Run("PRAGMA main.mmap_size = " + std::to_string(kMapped));
+    RunOn(source_, "PRAGMA main.mmap_size = " + std::to_string(kMapped), sourceName_);
+    backup_ = sqlite3_backup_init(s.db(), "main", source_, "main");
+    if (!backup_) detail::ThrowEngineError(s.db(), sqlite3_extended_errcode(s.db()), {}, s.name());
+    // No page yet: this takes the live file's write lock, waiting for
+    // another program's under the connection's busy timeout.
+    rc = sqlite3_backup_step(backup_, 0);
+    if (rc != SQLITE_OK) {
+      sqlite3_backup_finish(backup_);
+      backup_ = nullptr;
+      sqlite3_close_v2(source_);
+      source_ = nullptr;
+      detail::ThrowEngineError(nullptr, rc, {}, s.name());
+    }
+    return;
+  }
+  sqlite3_close_v2(source_);
+  source_ = nullptr;
+  const Value path{sourceName_};
+  s.Run("ATTACH DATABASE ? AS " + std::string(kSource), {&path, 1});
+  // Both read through the file's pages in memory: copying a large archive
   // row by row then costs little more than reading it once. Freed pages are
   // not overwritten with zeros where that would mean writing them again.
   s.Run("PRAGMA main.mmap_size = " + std::to_string(kMapped));
@@ -147,11 +230,39 @@ ContentsReplacement::~ContentsReplacement() {
     sqlite3_progress_handler(db, 0, nullptr, nullptr);
   }
   if (checkpoint_.joinable()) checkpoint_.join();
+  // Without its commit, the page copy's transaction is rolled back here.
+  if (backup_) sqlite3_backup_finish(backup_);
+  if (source_) sqlite3_close_v2(source_);
   transaction_.reset();
   cn_.Close();
 }
 
 void ContentsReplacement::Write() {
+  if (backup_) {
+    WritePages();
+  } else {
+    WriteRows();
+  }
+}
+
+void ContentsReplacement::WritePages() {
+  // The mark goes into the staged file, which is this object's alone, and
+  // from there with the pages: the live file gets it in the same commit.
+  WriteMark([&](const std::string& sql, const std::string* value) { RunOn(source_, sql, sourceName_, value); }, mark_);
+  // Counted again after the mark (a page copy holds no read open between
+  // its steps), so that no step copies the last page, which ends the copy
+  // with its commit.
+  int rc = sqlite3_backup_step(backup_, 0);
+  while (rc == SQLITE_OK && !stop_) {
+    const int remaining = sqlite3_backup_remaining(backup_);
+    if (remaining <= 1) return;
+    rc = sqlite3_backup_step(backup_, std::min(kPagesPerStep, remaining - 1));
+  }
+  if (stop_) return;
+  detail::ThrowEngineError(nullptr, rc, {}, detail::SessionOf(cn_).name());
+}
+
+void ContentsReplacement::WriteRows() {
   detail::Session& s = detail::SessionOf(cn_);
   const std::vector<SchemaObject> old = Objects(s, "main");
   std::vector<SchemaObject> next = Objects(s, kSource);
@@ -207,8 +318,9 @@ void ContentsReplacement::Write() {
         std::to_string(Pragma(s, "PRAGMA " + std::string(kSource) + ".application_id")));
 }
 
-void ContentsReplacement::StartWriting() {
+void ContentsReplacement::StartWriting(std::string_view mark) {
   if (writer_.joinable() || written_) return;
+  mark_ = mark;
   // Set before the thread starts: the connection is used by one thread at a
   // time. A statement running or begun once stop_ is set fails at once.
   sqlite3_progress_handler(
@@ -223,7 +335,7 @@ void ContentsReplacement::StartWriting() {
       }
     });
   } catch (...) {
-    // No thread to be had: Commit writes them.
+    // No thread to be had: Prepare writes them.
     sqlite3_progress_handler(detail::SessionOf(cn_).db(), 0, nullptr, nullptr);
   }
 }
@@ -235,17 +347,23 @@ void ContentsReplacement::Prepare(std::string_view mark) {
     writer_.join();
     sqlite3_progress_handler(s.db(), 0, nullptr, nullptr);
   } else if (!written_) {
+    mark_ = mark;
     Write();
   }
   written_ = true;
   if (failure_) std::rethrow_exception(failure_);
-  const std::string table = "main." + QuoteIdentifier(kMarkTable);
-  s.Run("DROP TABLE IF EXISTS " + table);
-  s.Run("CREATE TABLE " + table + " (mark TEXT)");
-  const Value value{std::string(mark)};
-  s.Run("INSERT INTO " + table + " VALUES (?)", {&value, 1});
+  // The staged file carries the mark that the writing began with.
+  if (mark_ != mark) throw std::logic_error("replacement prepared under another mark than it was written with");
+  if (!backup_) WriteMark([&](const std::string& sql, const std::string* value) {
+    if (value) {
+      const Value v{*value};
+      s.Run(sql, {&v, 1});
+    } else {
+      s.Run(sql);
+    }
+  }, mark);
   // Every page written so far goes into the log now, where a full disk
-  // still leaves everything as it was; the commit adds one page to it.
+  // still leaves everything as it was; the commit adds a page or two.
   // (The flush leaves no message of its own on the connection.)
   if (const int rc = sqlite3_db_cacheflush(s.db()); rc != SQLITE_OK) detail::ThrowEngineError(nullptr, rc, {}, s.name());
   prepared_ = true;
@@ -258,10 +376,20 @@ void ContentsReplacement::Commit(std::string_view mark) {
   // The commit alone makes the rows durable (in the log); the log's copy
   // into the file follows on its own thread, beside whatever the caller
   // clears up meanwhile.
-  s.Run("PRAGMA main.wal_autocheckpoint = 0");
-  transaction_->Commit();
-  transaction_.reset();
-  s.Run("DETACH DATABASE " + std::string(kSource));
+  if (backup_) {
+    // The last page, then the commit.
+    const int rc = sqlite3_backup_step(backup_, -1);
+    if (rc != SQLITE_DONE) detail::ThrowEngineError(nullptr, rc, {}, s.name());
+    sqlite3_backup_finish(backup_);
+    backup_ = nullptr;
+    sqlite3_close_v2(source_);
+    source_ = nullptr;
+  } else {
+    s.Run("PRAGMA main.wal_autocheckpoint = 0");
+    transaction_->Commit();
+    transaction_.reset();
+    s.Run("DETACH DATABASE " + std::string(kSource));
+  }
   // A checkpoint that meets another program's reader stops where it must;
   // that program's commits or the last close carry it on.
   const auto checkpoint = [db = s.db()] {

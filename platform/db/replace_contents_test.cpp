@@ -263,16 +263,18 @@ TEST_F(ReplaceContentsTest, LiveDatabaseEndsExactlyAsTheSource) {
       for (const std::string& sql : *propias) cn.Execute(sql);
     }
     const fs::path vivaLinux = c.Path("Quiravel/caso" + std::to_string(n) + ".mdb");
-    ASSERT_NE(Dump(vivaLinux), Dump(fuente));
+    // Taken before: the staged file carries the mark across.
+    const std::string expected = Dump(fuente);
+    ASSERT_NE(Dump(vivaLinux), expected);
     {
       ContentsReplacement r(viva, "LUMAK", fuente);
-      r.StartWriting();
+      r.StartWriting("~restaura_1");
       r.Commit("~restaura_1");
     }
     EXPECT_TRUE(ReplacementMarked(viva, "LUMAK", "~restaura_1"));
     ForgetReplacementMark(viva, "LUMAK");
     EXPECT_FALSE(ReplacementMarked(viva, "LUMAK", "~restaura_1"));
-    EXPECT_EQ(Dump(vivaLinux), Dump(fuente));
+    EXPECT_EQ(Dump(vivaLinux), expected);
     EXPECT_EQ(Sqlite(vivaLinux, "PRAGMA integrity_check"), "ok\n");
   }
   // What the comparison rests on: the source does hold a negative zero.
@@ -356,12 +358,12 @@ TEST_F(ReplaceContentsTest, WritingOnItsOwnThreadCommitsWholeOrLeavesTheLiveData
   };
   {
     ContentsReplacement r(kLive, "LUMAK", source);
-    r.StartWriting();
+    r.StartWriting("~restaura_1");
   }
   unchanged();
   {
     ContentsReplacement r(kLive, "LUMAK", source);
-    r.StartWriting();
+    r.StartWriting("~restaura_1");
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   unchanged();
@@ -375,7 +377,7 @@ TEST_F(ReplaceContentsTest, WritingOnItsOwnThreadCommitsWholeOrLeavesTheLiveData
     struct rlimit small = saved;
     small.rlim_cur = fs::file_size(c.Path("Quiravel/Quiravel.mdb")) + (1 << 20);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    r.StartWriting();
+    r.StartWriting("~restaura_1");
     full = ErrorOf([&] { r.Commit("~restaura_1"); });
     ::setrlimit(RLIMIT_FSIZE, &saved);
   }
@@ -389,7 +391,7 @@ TEST_F(ReplaceContentsTest, WritingOnItsOwnThreadCommitsWholeOrLeavesTheLiveData
   const std::string expected = Sqlite(source, query);
   {
     ContentsReplacement r(kLive, "LUMAK", source);
-    r.StartWriting();
+    r.StartWriting("~restaura_1");
     r.Commit("~restaura_1");
   }
   EXPECT_EQ(Rows(query), expected);
@@ -405,7 +407,7 @@ TEST_F(ReplaceContentsTest, CheckpointAfterTheCommitLetsAnOpenReaderBe) {
   session.Send("BEGIN; SELECT count(*) FROM Vieja;");
   {
     ContentsReplacement r(kLive, "LUMAK", source);
-    r.StartWriting();
+    r.StartWriting("~restaura_1");
     r.Commit("~restaura_1");
   }
   session.Send("SELECT count(*) FROM Vieja; COMMIT;");
