@@ -186,12 +186,13 @@ ContentsReplacement::ContentsReplacement(std::string_view live, std::string_view
   }
   // Pages go across as they are where the live file can take them: the same
   // page size (a file with a log keeps its own) and the same text encoding
-  // (the live file's other connections keep reading theirs).
+  // (the live file's other connections keep reading theirs); and where the
+  // staged file can take the mark (a set may have kept it read-only).
   const auto alike = [&](const char* pragma) {
     return TextOf(source_, std::string("PRAGMA main.") + pragma, sourceName_) ==
            TextOf(s.db(), std::string("PRAGMA main.") + pragma, s.name());
   };
-  if (alike("page_size") && alike("encoding")) {
+  if (alike("page_size") && alike("encoding") && sqlite3_db_readonly(source_, "main") == 0) {
     s.Run("PRAGMA main.mmap_size = " + std::to_string(kMapped));
     RunOn(source_, "PRAGMA main.mmap_size = " + std::to_string(kMapped), sourceName_);
     backup_ = sqlite3_backup_init(s.db(), "main", source_, "main");
@@ -391,9 +392,20 @@ void ContentsReplacement::Commit(std::string_view mark) {
     s.Run("DETACH DATABASE " + std::string(kSource));
   }
   // A checkpoint that meets another program's reader stops where it must;
-  // that program's commits or the last close carry it on.
+  // that program's commits or the last close carry it on. A commit that
+  // lands meanwhile (the mark's removal) is taken in a pass more, so that the
+  // file is synced here, beside the caller's work, and not at the close.
+  // Then the log, as large as the database, is emptied here too, unless that
+  // would mean waiting for anyone.
   const auto checkpoint = [db = s.db()] {
-    sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    int log = 0, done = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+      if (sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &log, &done) != SQLITE_OK || done == log) break;
+    }
+    if (done == log) {
+      sqlite3_busy_timeout(db, 0);
+      sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    }
   };
   try {
     checkpoint_ = std::thread(checkpoint);

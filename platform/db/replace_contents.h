@@ -72,7 +72,7 @@ class ContentsReplacement {
   // held transaction (waiting for StartWriting's thread, or writing it now)
   // and puts its pages in the log, so that a full disk is met here (3026
   // naming the live file), where nothing has changed, and the commit has a
-  // single page left to write. Several databases replaced together are all
+  // page or two left to write. Several databases replaced together are all
   // prepared before the first commits.
   void Prepare(std::string_view mark);
 

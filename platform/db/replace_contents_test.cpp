@@ -249,33 +249,47 @@ TEST_F(ReplaceContentsTest, LiveDatabaseEndsExactlyAsTheSource) {
        {"INSERT INTO T (rowid, a) VALUES (1, 'x')", "INSERT INTO T (rowid, a) VALUES (2, 'y')"},
        {"INSERT INTO T (rowid, a) VALUES (2, 'x')", "INSERT INTO T (rowid, a) VALUES (5, 'y')"}},
   };
+  // The source as the engine leaves it (with a log), as a set keeps it (a
+  // file without one), and with another page size, whose pages the live
+  // file cannot take as they are.
+  const std::vector<std::pair<const char*, std::string>> formas = {
+      {"with a log", ""},
+      {"as a set keeps it", "PRAGMA journal_mode = DELETE;"},
+      {"another page size", "PRAGMA journal_mode = DELETE; PRAGMA page_size = 8192; VACUUM;"}};
   int n = 0;
-  for (const Caso& caso : casos) {
-    SCOPED_TRACE(caso.nombre);
-    const std::string viva = "C:\\Quiravel\\caso" + std::to_string(++n) + ".mdb";
-    const fs::path fuente = c.Path("fuente" + std::to_string(n) + ".mdb");
-    Database::Create(viva, ";LANGID=0x0409;CP=1252;COUNTRY=0", "LUMAK");
-    Database::Create(fuente.string(), ";LANGID=0x0409;CP=1252;COUNTRY=0", "LUMAK");
-    for (const auto& [archivo, propias] : {std::pair{viva, &caso.viva}, std::pair{fuente.string(), &caso.fuente}}) {
-      Connection cn;
-      cn.OpenFile(archivo, "LUMAK");
-      for (const std::string& sql : caso.ambas) cn.Execute(sql);
-      for (const std::string& sql : *propias) cn.Execute(sql);
+  for (const auto& [forma, ajuste] : formas) {
+    for (const Caso& caso : casos) {
+      SCOPED_TRACE(std::string(caso.nombre) + ", source " + forma);
+      const std::string viva = "C:\\Quiravel\\caso" + std::to_string(++n) + ".mdb";
+      const fs::path fuente = c.Path("fuente" + std::to_string(n) + ".mdb");
+      Database::Create(viva, ";LANGID=0x0409;CP=1252;COUNTRY=0", "LUMAK");
+      Database::Create(fuente.string(), ";LANGID=0x0409;CP=1252;COUNTRY=0", "LUMAK");
+      for (const auto& [archivo, propias] : {std::pair{viva, &caso.viva}, std::pair{fuente.string(), &caso.fuente}}) {
+        Connection cn;
+        cn.OpenFile(archivo, "LUMAK");
+        for (const std::string& sql : caso.ambas) cn.Execute(sql);
+        for (const std::string& sql : *propias) cn.Execute(sql);
+      }
+      if (!ajuste.empty()) {
+        const std::string hecho = Sqlite(fuente, ajuste);
+        ASSERT_FALSE(hecho.starts_with("error")) << hecho;
+      }
+      const fs::path vivaLinux = c.Path("Quiravel/caso" + std::to_string(n) + ".mdb");
+      // Taken before: the staged file carries the mark across.
+      const std::string expected = Dump(fuente);
+      ASSERT_NE(Dump(vivaLinux), expected);
+      {
+        ContentsReplacement r(viva, "LUMAK", fuente);
+        r.StartWriting("~restaura_1");
+        r.Commit("~restaura_1");
+      }
+      EXPECT_TRUE(ReplacementMarked(viva, "LUMAK", "~restaura_1"));
+      ForgetReplacementMark(viva, "LUMAK");
+      EXPECT_FALSE(ReplacementMarked(viva, "LUMAK", "~restaura_1"));
+      EXPECT_EQ(Dump(vivaLinux), expected);
+      EXPECT_EQ(Sqlite(vivaLinux, "PRAGMA integrity_check"), "ok\n");
+      EXPECT_EQ(Sqlite(vivaLinux, "PRAGMA journal_mode"), "wal\n");
     }
-    const fs::path vivaLinux = c.Path("Quiravel/caso" + std::to_string(n) + ".mdb");
-    // Taken before: the staged file carries the mark across.
-    const std::string expected = Dump(fuente);
-    ASSERT_NE(Dump(vivaLinux), expected);
-    {
-      ContentsReplacement r(viva, "LUMAK", fuente);
-      r.StartWriting("~restaura_1");
-      r.Commit("~restaura_1");
-    }
-    EXPECT_TRUE(ReplacementMarked(viva, "LUMAK", "~restaura_1"));
-    ForgetReplacementMark(viva, "LUMAK");
-    EXPECT_FALSE(ReplacementMarked(viva, "LUMAK", "~restaura_1"));
-    EXPECT_EQ(Dump(vivaLinux), expected);
-    EXPECT_EQ(Sqlite(vivaLinux, "PRAGMA integrity_check"), "ok\n");
   }
   // What the comparison rests on: the source does hold a negative zero.
   EXPECT_NE(Dump(c.Path("fuente4.mdb")).find("real 8000000000000000"), std::string::npos);
