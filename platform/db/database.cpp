@@ -6,6 +6,7 @@
 
 #include "platform/db/column_declaration.h"
 #include "platform/db/identifiers.h"
+#include "platform/db/new_database_file.h"
 #include "platform/db/password.h"
 #include "platform/db/process_settings.h"
 #include "platform/db/session.h"
@@ -54,10 +55,9 @@ Database Database::Create(std::string_view path, std::string_view /*locale*/, st
     throw BadPath(file.parent_path().string());
   detail::ApplyProcessSettings();
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE, nullptr);
-  if (rc == SQLITE_OK) {
-    rc = sqlite3_exec(raw, ("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str(), nullptr, nullptr, nullptr);
-  }
+  int rc = detail::OpenNewDatabase(file, 0, &raw);
+  if (rc != SQLITE_OK) throw CannotCreate(path);
+  rc = sqlite3_exec(raw, ("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str(), nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_exec(raw, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) {
     try {

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdio>
 
+#include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 #include "platform/testsupport/temp_drive.h"
 
@@ -41,6 +44,30 @@ class DatabaseTest : public ::testing::Test {
   }
   TempDrive c;
 };
+
+// A new database holds the attendance data and the password's check: only
+// its owner reads it, nor anyone else its log or a copy made of it, whatever
+// the umask.
+TEST(NewDatabaseFileTest, OnlyItsOwnerReadsItItsLogOrACopyWhateverTheUmask) {
+  TempDrive c;
+  fs::create_directories(c.Path("Quiravel"));
+  const mode_t saved = ::umask(022);
+  const auto mode = [](const fs::path& file) {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+  };
+  {
+    auto db = Database::Create("C:\\Quiravel\\Nueva.mdb", "", "LUMAK");
+    Connection cn;
+    cn.OpenFile("C:\\Quiravel\\Nueva.mdb", "LUMAK");
+    cn.Execute("CREATE TABLE T (x)");
+    cn.Snapshot("C:\\Quiravel\\Copia.mdb");
+    for (const char* name : {"Nueva.mdb", "Nueva.mdb-wal", "Nueva.mdb-shm", "Copia.mdb"}) {
+      EXPECT_EQ(mode(c.Path("Quiravel") / name), 0600u) << name;
+    }
+  }
+  ::umask(saved);
+}
 
 TEST_F(DatabaseTest, ColumnsKeepTheirTypesLimits) {
   struct Case { const char* column; Value value; int error; } cases[] = {

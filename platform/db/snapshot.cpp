@@ -10,6 +10,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/database_file.h"
 #include "platform/db/integrity.h"
+#include "platform/db/new_database_file.h"
 #include "platform/db/session.h"
 #include "platform/error/file_error.h"
 
@@ -27,28 +28,27 @@ void Connection::Snapshot(std::string_view targetPath) {
   if (fs::exists(fs::symlink_status(target, ec))) throw DatabaseExists(name);
 
   sqlite3* copy = nullptr;
-  int rc = sqlite3_open_v2(target.c_str(), &copy,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (rc == SQLITE_OK) {
-    sqlite3_extended_result_codes(copy, 1);
-    sqlite3_backup* backup = sqlite3_backup_init(copy, "main", s.db(), "main");
-    if (!backup) {
-      rc = sqlite3_extended_errcode(copy);
-    } else {
-      // One step copies every page within one read transaction, which other
-      // programs' writers never block; wait as a statement would all the same.
-      const auto deadline = std::chrono::steady_clock::now() + detail::kBusyTimeout;
-      while ((rc = sqlite3_backup_step(backup, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-        if (std::chrono::steady_clock::now() > deadline) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-      sqlite3_backup_finish(backup);
-      if (rc == SQLITE_DONE) rc = SQLITE_OK;
+  int rc = detail::OpenNewDatabase(target, SQLITE_OPEN_NOMUTEX, &copy);
+  if ((rc & 0xff) == SQLITE_CANTOPEN) throw err::PathError(name);
+  if (rc != SQLITE_OK) detail::ThrowEngineError(nullptr, rc, {}, name);
+  sqlite3_extended_result_codes(copy, 1);
+  sqlite3_backup* backup = sqlite3_backup_init(copy, "main", s.db(), "main");
+  if (!backup) {
+    rc = sqlite3_extended_errcode(copy);
+  } else {
+    // One step copies every page within one read transaction, which other
+    // programs' writers never block; wait as a statement would all the same.
+    const auto deadline = std::chrono::steady_clock::now() + detail::kBusyTimeout;
+    while ((rc = sqlite3_backup_step(backup, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+      if (std::chrono::steady_clock::now() > deadline) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    // A copy in write-ahead-log mode would need its companion files; an
-    // archived copy is one file that opens anywhere.
-    if (rc == SQLITE_OK) rc = sqlite3_exec(copy, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+    sqlite3_backup_finish(backup);
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
   }
+  // A copy in write-ahead-log mode would need its companion files; an
+  // archived copy is one file that opens anywhere.
+  if (rc == SQLITE_OK) rc = sqlite3_exec(copy, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
   // A copy is kept only when it is sound: one that is not cannot be restored.
   std::vector<std::string> problems;
   if (rc == SQLITE_OK) problems = detail::IntegrityLines(copy, rc);
