@@ -1,6 +1,8 @@
 #include "platform/db/replace_contents.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -119,6 +121,34 @@ long Pragma(detail::Session& s, const std::string& sql) {
 // Pages copied between two looks at whether the work is to stop: a few
 // milliseconds' worth.
 constexpr int kPagesPerStep = 1024;
+// Steps between two starts of the log's write-out: some 16 MB.
+constexpr int kStepsPerWriteOut = 4;
+
+// Starts writing out to the disk what SQLite has written into a database's
+// log so far, so that the commit's sync finds little left to write: the disk
+// works while the copy goes on. A descriptor of its own on the log file,
+// which closing takes no lock away from (SQLite locks the database and its
+// index, never the log).
+class LogWriteOut {
+ public:
+  explicit LogWriteOut(sqlite3* db) {
+    const char* log = sqlite3_filename_wal(sqlite3_db_filename(db, "main"));
+    if (log && *log) fd_ = ::open(log, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  }
+  ~LogWriteOut() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  LogWriteOut(const LogWriteOut&) = delete;
+  LogWriteOut& operator=(const LogWriteOut&) = delete;
+
+  // Only a start: what is on its way, or not yet, the commit syncs.
+  void Start() {
+    if (fd_ >= 0) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+
+ private:
+  int fd_ = -1;
+};
 
 // Runs one statement on the staged file's own connection; `value` bound to
 // its one parameter, if any.
@@ -163,6 +193,10 @@ void WriteMark(Run run, std::string_view mark) {
 
 }  // namespace
 
+void ContentsReplacement::CloseSource::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+
+void ContentsReplacement::EndCopy::operator()(sqlite3_backup* copy) const { sqlite3_backup_finish(copy); }
+
 ContentsReplacement::ContentsReplacement(std::string_view live, std::string_view password, const fs::path& source)
     : sourceName_(source.string()) {
   cn_.OpenFile(live, password);
@@ -173,14 +207,15 @@ ContentsReplacement::ContentsReplacement(std::string_view live, std::string_view
 
   // The staged file on a connection of its own, which the page copy reads.
   // Its schema read now, so that a file that is no database fails here.
-  int rc = sqlite3_open_v2(sourceName_.c_str(), &source_, SQLITE_OPEN_READWRITE, nullptr);
+  sqlite3* opened = nullptr;
+  int rc = sqlite3_open_v2(sourceName_.c_str(), &opened, SQLITE_OPEN_READWRITE, nullptr);
+  source_.reset(opened);
   if (rc == SQLITE_OK) {
-    sqlite3_extended_result_codes(source_, 1);
-    rc = sqlite3_exec(source_, "SELECT count(*) FROM main.sqlite_master", nullptr, nullptr, nullptr);
+    sqlite3_extended_result_codes(opened, 1);
+    rc = sqlite3_exec(opened, "SELECT count(*) FROM main.sqlite_master", nullptr, nullptr, nullptr);
   }
   if (rc != SQLITE_OK) {
-    sqlite3_close_v2(source_);
-    source_ = nullptr;
+    source_.reset();
     if ((rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CANTOPEN) throw UnrecognizedFormat(sourceName_);
     detail::ThrowEngineError(nullptr, rc, {}, sourceName_);
   }
@@ -189,28 +224,21 @@ ContentsReplacement::ContentsReplacement(std::string_view live, std::string_view
   // (the live file's other connections keep reading theirs); and where the
   // staged file can take the mark (a set may have kept it read-only).
   const auto alike = [&](const char* pragma) {
-    return TextOf(source_, std::string("PRAGMA main.") + pragma, sourceName_) ==
+    return TextOf(opened, std::string("PRAGMA main.") + pragma, sourceName_) ==
            TextOf(s.db(), std::string("PRAGMA main.") + pragma, s.name());
   };
-  if (alike("page_size") && alike("encoding") && sqlite3_db_readonly(source_, "main") == 0) {
+  if (alike("page_size") && alike("encoding") && sqlite3_db_readonly(opened, "main") == 0) {
     s.Run("PRAGMA main.mmap_size = " + std::to_string(kMapped));
-    RunOn(source_, "PRAGMA main.mmap_size = " + std::to_string(kMapped), sourceName_);
-    backup_ = sqlite3_backup_init(s.db(), "main", source_, "main");
+    RunOn(opened, "PRAGMA main.mmap_size = " + std::to_string(kMapped), sourceName_);
+    backup_.reset(sqlite3_backup_init(s.db(), "main", opened, "main"));
     if (!backup_) detail::ThrowEngineError(s.db(), sqlite3_extended_errcode(s.db()), {}, s.name());
     // No page yet: this takes the live file's write lock, waiting for
     // another program's under the connection's busy timeout.
-    rc = sqlite3_backup_step(backup_, 0);
-    if (rc != SQLITE_OK) {
-      sqlite3_backup_finish(backup_);
-      backup_ = nullptr;
-      sqlite3_close_v2(source_);
-      source_ = nullptr;
-      detail::ThrowEngineError(nullptr, rc, {}, s.name());
-    }
+    rc = sqlite3_backup_step(backup_.get(), 0);
+    if (rc != SQLITE_OK) detail::ThrowEngineError(nullptr, rc, {}, s.name());
     return;
   }
-  sqlite3_close_v2(source_);
-  source_ = nullptr;
+  source_.reset();
   const Value path{sourceName_};
   s.Run("ATTACH DATABASE ? AS " + std::string(kSource), {&path, 1});
   // Both read through the file's pages in memory: copying a large archive
@@ -232,8 +260,8 @@ ContentsReplacement::~ContentsReplacement() {
   }
   if (checkpoint_.joinable()) checkpoint_.join();
   // Without its commit, the page copy's transaction is rolled back here.
-  if (backup_) sqlite3_backup_finish(backup_);
-  if (source_) sqlite3_close_v2(source_);
+  backup_.reset();
+  source_.reset();
   transaction_.reset();
   cn_.Close();
 }
@@ -249,15 +277,18 @@ void ContentsReplacement::Write() {
 void ContentsReplacement::WritePages() {
   // The mark goes into the staged file, which is this object's alone, and
   // from there with the pages: the live file gets it in the same commit.
-  WriteMark([&](const std::string& sql, const std::string* value) { RunOn(source_, sql, sourceName_, value); }, mark_);
+  WriteMark([&](const std::string& sql, const std::string* value) { RunOn(source_.get(), sql, sourceName_, value); },
+            mark_);
   // Counted again after the mark (a page copy holds no read open between
   // its steps), so that no step copies the last page, which ends the copy
   // with its commit.
-  int rc = sqlite3_backup_step(backup_, 0);
-  while (rc == SQLITE_OK && !stop_) {
-    const int remaining = sqlite3_backup_remaining(backup_);
+  int rc = sqlite3_backup_step(backup_.get(), 0);
+  LogWriteOut log(detail::SessionOf(cn_).db());
+  for (int step = 1; rc == SQLITE_OK && !stop_; ++step) {
+    const int remaining = sqlite3_backup_remaining(backup_.get());
     if (remaining <= 1) return;
-    rc = sqlite3_backup_step(backup_, std::min(kPagesPerStep, remaining - 1));
+    rc = sqlite3_backup_step(backup_.get(), std::min(kPagesPerStep, remaining - 1));
+    if (step % kStepsPerWriteOut == 0) log.Start();
   }
   if (stop_) return;
   detail::ThrowEngineError(nullptr, rc, {}, detail::SessionOf(cn_).name());
@@ -379,12 +410,10 @@ void ContentsReplacement::Commit(std::string_view mark) {
   // clears up meanwhile.
   if (backup_) {
     // The last page, then the commit.
-    const int rc = sqlite3_backup_step(backup_, -1);
+    const int rc = sqlite3_backup_step(backup_.get(), -1);
     if (rc != SQLITE_DONE) detail::ThrowEngineError(nullptr, rc, {}, s.name());
-    sqlite3_backup_finish(backup_);
-    backup_ = nullptr;
-    sqlite3_close_v2(source_);
-    source_ = nullptr;
+    backup_.reset();
+    source_.reset();
   } else {
     s.Run("PRAGMA main.wal_autocheckpoint = 0");
     transaction_->Commit();

@@ -35,6 +35,7 @@
 #include <atomic>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -90,9 +91,15 @@ class ContentsReplacement {
   Connection cn_;
   std::string sourceName_;
   // The page copy: the staged file's own connection and the copy into the
-  // live one. Both null where rows are copied instead.
-  sqlite3* source_ = nullptr;
-  sqlite3_backup* backup_ = nullptr;
+  // live one, which goes first. Both null where rows are copied instead.
+  struct CloseSource {
+    void operator()(sqlite3* db) const;
+  };
+  struct EndCopy {
+    void operator()(sqlite3_backup* copy) const;
+  };
+  std::unique_ptr<sqlite3, CloseSource> source_;
+  std::unique_ptr<sqlite3_backup, EndCopy> backup_;
   std::string mark_;
   std::optional<Transaction> transaction_;
   std::thread writer_;

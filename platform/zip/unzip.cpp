@@ -1,5 +1,6 @@
 #include "platform/zip/unzip.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <zip.h>
 #include <zlib.h>
@@ -368,7 +369,11 @@ class Extraction {
     drive::WholeFileWriter out(target, 0600, ".tmp", ec);
     if (ec) return Problem(kWriteError, name, DescribeSystemError(ec.value())), false;
     switch (InflateWhole(archive_, index, st, out.Descriptor())) {
-      case Whole::kDone: break;
+      case Whole::kDone:
+        // A large file starts on its way to the disk now, while the entries
+        // after it come out, and the sync at the end finds it written.
+        ::sync_file_range(out.Descriptor(), 0, 0, SYNC_FILE_RANGE_WRITE);
+        break;
       case Whole::kStream:
         if (!Copy(file, name, &out)) return false;
         break;
