@@ -430,15 +430,13 @@ TEST_F(CorteTest, RestoreOnADiskOfAnySizeIsTheSetOrAsBefore) {
     } else {
       ++llenos;
       EXPECT_EQ(fin, 1);
-      // In the writing of the databases or of the swap's files: the run
-      // time's number and text, and the C: path. (A full disk met earlier,
-      // while the set is unpacked, is the unzip library's word.)
-      const bool enElCambio = dicho.find("61: Disco lleno: no queda espacio en la unidad de C:\\Quiravel para "
-                                         "restaurar el respaldo; los datos actuales quedaron como estaban") !=
-                              std::string::npos;
-      EXPECT_TRUE(enElCambio || dicho.find("No se pudo extraer") != std::string::npos) << dicho;
-      EXPECT_NE(dicho.find("Disco lleno"), std::string::npos) << dicho;
-      enCambio += enElCambio;
+      // While the set is unpacked, or in the writing of the databases or of
+      // the swap's files: the run time's number and text, and the C: path.
+      EXPECT_NE(dicho.find("61: Disco lleno: no queda espacio en la unidad de C:\\Quiravel para restaurar el "
+                           "respaldo; los datos actuales quedaron como estaban"),
+                std::string::npos)
+          << dicho;
+      enCambio += dicho.find("extraido\n") != std::string::npos;
       EXPECT_EQ(p.Captura(), antes);
     }
     EXPECT_EQ(p.Integridad(), "ok");

@@ -180,6 +180,7 @@ int main(int argc, char** argv) {
     if (modo == "restaura") {
       backup::Restauracion restauracion(argv[2]);
       restauracion.Prepara(boxes, "cut_child");
+      std::cerr << "extraido\n";  // what fails after this fails in the swap
       armado = restantes > 0;
       restauracion.Coloca();
       return 0;

@@ -123,7 +123,12 @@ void Restauracion::ExtraeYRevisa(forms::Dialogs& dialogs, const std::string& tit
     const ResultadoZip r =
         backup::Extrae(drive::WindowsPath(archivo), drive::WindowsPath(carpeta), componente.conservaCarpetas, dialogs, titulo);
     if (r.resultado != 0) {
-      throw RuntimeError(3343, "No se pudo extraer " + archivo.filename().string() + ":\n" + r.mensaje);
+      // A disk that filled while the set was unpacked is said as a full disk,
+      // as when it fills later, in the swap.
+      const bool lleno = r.mensaje.find(err::Describe(ENOSPC)) != std::string::npos ||
+                         r.mensaje.find(err::Describe(EDQUOT)) != std::string::npos;
+      throw RuntimeError(lleno ? err::kDiskFull : 3343,
+                         "No se pudo extraer " + archivo.filename().string() + ":\n" + r.mensaje);
     }
     extraidos_.push_back({carpeta, &componente});
   };
