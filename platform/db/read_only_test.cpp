@@ -25,6 +25,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/database.h"
 #include "platform/db/recordset.h"
+#include "platform/db/replace_contents.h"
 #include "platform/error.h"
 #include "platform/process/process.h"
 #include "platform/db/session.h"
@@ -375,6 +376,28 @@ TEST_F(ReadOnlyTest, ASoundFileOnAReadOnlyFileSystemOpensForReading) {
   if (found.starts_with("SKIP")) GTEST_SKIP() << found;
   EXPECT_EQ(found, "");
   EXPECT_TRUE(Companions().empty());
+}
+
+// A set's contents put into a database on a read-only file system: refused
+// at once, saying which file and why, the file as it was.
+TEST_F(ReadOnlyTest, AReplacementOnAReadOnlyFileSystemSaysWhichFileAndWhy) {
+  const fs::path staged = c.Path("respaldo.mdb");
+  {
+    auto db = Database::Create(staged.string(), "", "LUMAK");
+    db.Append({"Checadas", {{"Empleado", Type::Long}}});
+  }
+  fs::permissions(file, fs::perms::owner_all);
+  std::string found = OnReadOnlyMount(folder, Mount::ReadOnlyFileSystem, [&] {
+    const std::string said = Outcome([&] {
+      ContentsReplacement r(kMain, "LUMAK", staged);
+      r.Commit("~restaura_1");
+    });
+    const std::string expected = std::string("3051: No se puede actualizar '") + kMain +
+                                 "': el sistema de archivos donde está es de sólo lectura.";
+    return said == expected ? ReadsAndRefusesWrites("sólo lectura") : "said: " + said + "\n";
+  });
+  if (found.starts_with("SKIP")) GTEST_SKIP() << found;
+  EXPECT_EQ(found, "");
 }
 
 // A read-only view of a folder (a bind mount, a container's read-only volume)

@@ -150,6 +150,14 @@ class LogWriteOut {
   int fd_ = -1;
 };
 
+// A failed step of the copy into the live file, told as the live file's other
+// failures are: a file this program may not write says which and why. (The
+// copy leaves no message of its own on the connection.)
+[[noreturn]] void CopyFailed(detail::Session& s, int rc) {
+  if ((rc & 0xff) == SQLITE_READONLY) s.Fail(rc);
+  detail::ThrowEngineError(nullptr, rc, {}, s.name());
+}
+
 // Runs one statement on the staged file's own connection; `value` bound to
 // its one parameter, if any.
 void RunOn(sqlite3* db, const std::string& sql, const std::string& file, const std::string* value = nullptr) {
@@ -235,7 +243,7 @@ ContentsReplacement::ContentsReplacement(std::string_view live, std::string_view
     // No page yet: this takes the live file's write lock, waiting for
     // another program's under the connection's busy timeout.
     rc = sqlite3_backup_step(backup_.get(), 0);
-    if (rc != SQLITE_OK) detail::ThrowEngineError(nullptr, rc, {}, s.name());
+    if (rc != SQLITE_OK) CopyFailed(s, rc);
     return;
   }
   source_.reset();
@@ -291,7 +299,7 @@ void ContentsReplacement::WritePages() {
     if (step % kStepsPerWriteOut == 0) log.Start();
   }
   if (stop_) return;
-  detail::ThrowEngineError(nullptr, rc, {}, detail::SessionOf(cn_).name());
+  CopyFailed(detail::SessionOf(cn_), rc);
 }
 
 void ContentsReplacement::WriteRows() {
@@ -397,7 +405,7 @@ void ContentsReplacement::Prepare(std::string_view mark) {
   // Every page written so far goes into the log now, where a full disk
   // still leaves everything as it was; the commit adds a page or two.
   // (The flush leaves no message of its own on the connection.)
-  if (const int rc = sqlite3_db_cacheflush(s.db()); rc != SQLITE_OK) detail::ThrowEngineError(nullptr, rc, {}, s.name());
+  if (const int rc = sqlite3_db_cacheflush(s.db()); rc != SQLITE_OK) CopyFailed(s, rc);
   prepared_ = true;
 }
 
@@ -411,7 +419,7 @@ void ContentsReplacement::Commit(std::string_view mark) {
   if (backup_) {
     // The last page, then the commit.
     const int rc = sqlite3_backup_step(backup_.get(), -1);
-    if (rc != SQLITE_DONE) detail::ThrowEngineError(nullptr, rc, {}, s.name());
+    if (rc != SQLITE_DONE) CopyFailed(s, rc);
     backup_.reset();
     source_.reset();
   } else {
